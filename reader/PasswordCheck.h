@@ -1,0 +1,42 @@
+// The media password check. The card never stores the password itself: bank-media indexes and
+// smart-backup archives keep each character 20 lower, per-recording media keep it combined with
+// a fixed key text. The check transforms what the user typed and compares.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace korvex {
+
+enum PasswordMode : int { kPasswordIndexMode = 0, kPasswordConfigMode = 1 };
+
+// Key text of configuration-mode passwords; only the first 16 characters take part.
+extern const char kConfigPasswordKey[];
+
+constexpr int kStoredPasswordMax = 16;
+constexpr int kTypedPasswordMax = 20; // bytes of the typed text that are looked at
+
+// True when `typed` (the user's text) matches the stored form. `stored` holds `length` bytes
+// (at most 16 are used; missing bytes count as 0); `key` is only read in configuration mode.
+bool checkPassword(const QString& typed, const QByteArray& stored, int mode,
+                   const QByteArray& key = QByteArray());
+
+// Stored forms, as the recorder writes them.
+QByteArray indexStoredPassword(const QByteArray& plain, int maxLength);
+QByteArray configStoredPassword(const QByteArray& plain);
+
+// What the store hands to whoever asks the user for a password.
+struct PasswordRequest {
+    QByteArray stored; // stored form, up to 16 bytes
+    int mode = kPasswordIndexMode;
+    QByteArray key;    // key text (configuration mode), else an unrelated block
+};
+
+// Installed by the upper layer (the window runs the password dialog, the command-line tool
+// reads the terminal or its --password option). Returns true when the user's answer matched.
+using PasswordPrompt = std::function<bool(const PasswordRequest&)>;
+
+} // namespace korvex

@@ -1,0 +1,614 @@
+#include "reader/Reader.h"
+
+#include "config/DeviceConfigFile.h"
+#include "osal_log.h"
+#include "reader/RecordingName.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvex {
+
+namespace {
+
+template <typename T> T readLe(const uint8_t* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Reads exactly `size` bytes at `offset`; false on a short read.
+bool readAt(QFile& file, uint64_t offset, void* into, qint64 size)
+{
+    if (offset > static_cast<uint64_t>(file.size()) ||
+        static_cast<uint64_t>(file.size()) - offset < static_cast<uint64_t>(size))
+        return false;
+    return file.seek(static_cast<qint64>(offset)) &&
+           file.read(static_cast<char*>(into), size) == size;
+}
+
+QString indexPath(const QString& root, const char* extension)
+{
+    return QString::asprintf("%s/index.%s", root.toUtf8().constData(), extension);
+}
+
+QString bankFilePath(const QString& root, int number, const char* extension)
+{
+    return QString::asprintf("%s/%02d.%s", root.toUtf8().constData(), number, extension);
+}
+
+bool accessible(const QString& path) { return QFileInfo::exists(path); }
+
+} // namespace
+
+QSize bankResolutionSize(uint8_t code, bool archiveTable)
+{
+    switch (code) {
+    case 0: case 4: case 14: case 18: return {1280, 720};
+    case 1: return {320, 240};
+    case 2: return {640, 480};
+    case 3: case 17: return {704, 480};
+    case 5: return {1280, 1024};
+    case 12: case 15: return {1920, 1080};
+    case 13: return {1920, 1088};
+    case 16: return archiveTable ? QSize(2688, 1520) : QSize(0, 0);
+    case 30: return {960, 576};
+    default: return {0, 0};
+    }
+}
+
+Reader::Reader() = default;
+Reader::~Reader() = default;
+
+// ---- passwords ----------------------------------------------------------------------------
+
+bool Reader::askPassword(const QByteArray& stored, int mode, const QByteArray& key)
+{
+    if (!passwordPrompt_) {
+        LOG_ERROR("Media is password protected and nobody can be asked\n");
+        return false;
+    }
+    PasswordRequest request;
+    request.stored = stored.left(kStoredPasswordMax);
+    request.mode = mode;
+    request.key = key;
+    if (!passwordPrompt_(request))
+        return false;
+    authorised_ = 1;
+    return true;
+}
+
+// ---- bank media ---------------------------------------------------------------------------
+
+int Reader::openIndex(const QString& root)
+{
+    lastFailure_ = OpenFailure::NotMedia;
+    QString path = indexPath(root, "dav");
+    if (!accessible(path)) {
+        path = indexPath(root, "dat");
+        if (!accessible(path))
+            return -1;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    if (file.size() < kIndexMinimumFileSize) {
+        LOG_ERROR("Index file too short: %lld bytes\n", static_cast<long long>(file.size()));
+        lastFailure_ = OpenFailure::Damaged;
+        return -1;
+    }
+    MediaInfo info{};
+    if (!readAt(file, kIndexFirstStretchOffset, info.first, sizeof info.first) ||
+        !readAt(file, kIndexSettingsOffset, info.settings, sizeof info.settings)) {
+        LOG_ERROR("Fail to read index file\n");
+        lastFailure_ = OpenFailure::Damaged;
+        return -1;
+    }
+    file.close();
+
+    const uint8_t* marker = info.settings + kSettingsPasswordMarkerOffset;
+    const uint8_t* password = info.settings + kSettingsPasswordOffset;
+    if (marker[0] == 'q' && marker[1] == 'z' && password[0] != 0) {
+        const QByteArray stored(reinterpret_cast<const char*>(password), kSettingsPasswordSize);
+        const QByteArray unrelated(reinterpret_cast<const char*>(info.first), kStoredPasswordMax);
+        if (!askPassword(stored, kPasswordIndexMode, unrelated)) {
+            lastFailure_ = OpenFailure::PasswordRefused;
+            return -1;
+        }
+    }
+    mediaInfo_ = info;
+    root_ = root;
+    lastFailure_ = OpenFailure::None;
+    return 0;
+}
+
+uint32_t Reader::bankSize() const
+{
+    return readLe<uint32_t>(mediaInfo_.first + kInfoBankSizeOffset);
+}
+
+uint64_t Reader::totalMediaSize() const
+{
+    return readLe<uint64_t>(mediaInfo_.first + kInfoTotalSizeOffset);
+}
+
+int Reader::bankChannelCount() const
+{
+    return std::min<int>(mediaInfo_.first[kInfoChannelCountOffset], kMaxMediaChannels);
+}
+
+bool Reader::readBankHeaders(QFile& file, uint64_t bankStart, uint32_t size, bool archiveLayout,
+                             BankHeader& out)
+{
+    BankHeader first{};
+    if (!readAt(file, bankStart, &first, sizeof first) || !headerInUse(first))
+        return false;
+
+    // Archives always keep the second header at the version 2 place.
+    const bool version2 = archiveLayout || headerIsVersion2(first);
+    BankHeader second{};
+    bool found = false;
+    // A bank too small for its second header has none, whatever its version byte says.
+    if (!version2 || size >= kSecondHeaderV2FromEnd + sizeof(BankHeader)) {
+        const uint64_t at = bankStart + (version2 ? size - kSecondHeaderV2FromEnd
+                                                  : kSecondHeaderV1Offset);
+        found = readAt(file, at, &second, sizeof second) && headerInUse(second);
+    }
+    if (!found) {
+        qDebug("Error to Second Header>>bank_serial:%d empty:%d check_code:%X",
+               first.bankSerial, second.inUse, second.checkCode);
+        second = first;
+        second.dataLength = kMissingHeaderDataLength;
+        second.endTime = first.startTime + kMissingHeaderDuration;
+    }
+    out = second;
+    return true;
+}
+
+static BankEntry bankEntryOf(const BankHeader& h, const QString& path, uint32_t bankSize,
+                             uint64_t offset)
+{
+    BankEntry e;
+    e.filePath = path;
+    e.startTime = h.startTime;
+    e.endTime = h.endTime;
+    e.bankSerial = h.bankSerial;
+    e.channelInfo = h.channelInfo;
+    e.eventFlag = h.eventFlag;
+    e.slotNumber = h.slotNumber;
+    e.dataLength = h.dataLength;
+    e.bankSize = bankSize;
+    e.fileOffset = offset;
+    return e;
+}
+
+void Reader::zeroPictureSizes()
+{
+    width_.fill(0);
+    height_.fill(0);
+}
+
+void Reader::setBankPictureSizes(int channels, bool archiveTable)
+{
+    zeroPictureSizes();
+    for (int c = 0; c < channels && c < kMaxMediaChannels; ++c) {
+        const QSize size = bankResolutionSize(headerCopy_.resolution[c], archiveTable);
+        width_[c] = size.width();
+        height_[c] = size.height();
+    }
+}
+
+int Reader::scanBanks(const QString& root)
+{
+    QMutexLocker lock(&mutex_);
+    lastFailure_ = OpenFailure::None;
+    const int64_t total = static_cast<int64_t>(totalMediaSize());
+    const int64_t fileCount = (total - kMediaSizeReserve) / kBankFileSpan;
+    qDebug("%s", QString::asprintf("FileCount::%d total_sd_size:0x%llX",
+                                   static_cast<int>(std::clamp<int64_t>(fileCount, INT32_MIN,
+                                                                        INT32_MAX)),
+                                   static_cast<unsigned long long>(total))
+                     .toUtf8()
+                     .constData());
+    if (fileCount < 0) {
+        banks_.clear();
+        zeroPictureSizes();
+        return 0;
+    }
+    if (fileCount >= kMaxBankFiles) {
+        LOG_ERROR("Media size 0x%llX asks for %lld bank files\n",
+                  static_cast<unsigned long long>(total), static_cast<long long>(fileCount));
+        lastFailure_ = OpenFailure::Damaged;
+        return -1;
+    }
+    const uint32_t size = bankSize();
+    if (size < kFirstRecordOffset) {
+        LOG_ERROR("Bank size %u is smaller than a bank's layout\n", size);
+        lastFailure_ = OpenFailure::Damaged;
+        return -1;
+    }
+
+    // Existence pass: once a file is only found as ".dat", every later file is looked up so.
+    const char* extension = "dav";
+    std::vector<QString> files;
+    for (int i = 0; i <= fileCount; ++i) {
+        QString path = bankFilePath(root, i, extension);
+        if (!accessible(path)) {
+            extension = "dat";
+            path = bankFilePath(root, i, extension);
+            if (!accessible(path)) {
+                lastFailure_ = OpenFailure::MissingBankFile;
+                return -1;
+            }
+        }
+        files.push_back(path);
+    }
+
+    banks_.clear();
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const uint64_t slotCount = static_cast<uint64_t>(file.size()) / size;
+        for (uint64_t j = 0; j < slotCount; ++j) {
+            BankHeader header{};
+            if (!readBankHeaders(file, j * size, size, false, header))
+                continue;
+            banks_.push_back(bankEntryOf(header, path, size, j * size));
+            // Every catalogued bank refreshes the header copy, so the picture sizes follow
+            // the card's own resolution codes.
+            headerCopy_ = header;
+            modelTag_ = QByteArray(header.modelTag, sizeof header.modelTag);
+        }
+    }
+
+    setBankPictureSizes(bankChannelCount(), false);
+    std::stable_sort(banks_.begin(), banks_.end(), [](const BankEntry& a, const BankEntry& b) {
+        return a.bankSerial < b.bankSerial;
+    });
+    return static_cast<int>(banks_.size());
+}
+
+int Reader::openBackupFile(const QString& path)
+{
+    QMutexLocker lock(&mutex_);
+    lastFailure_ = OpenFailure::NotMedia;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    SmbHeader header{};
+    if (!readAt(file, 0, &header, sizeof header))
+        return 0;
+    if (header.magic1 != kSmbMagic1 || header.magic2 != kSmbMagic2)
+        return 0;
+
+    if (header.passwordFlag != 0) {
+        const QByteArray stored(reinterpret_cast<const char*>(header.password),
+                                kSmbPasswordCompared);
+        const QByteArray unrelated(reinterpret_cast<const char*>(header.reserved8),
+                                   kStoredPasswordMax);
+        if (!askPassword(stored, kPasswordIndexMode, unrelated)) {
+            lastFailure_ = OpenFailure::PasswordRefused;
+            return -1;
+        }
+    }
+
+    const uint64_t fileSize = static_cast<uint64_t>(file.size());
+    const uint64_t count = header.entryCount;
+    const uint64_t firstBank = sizeof(SmbHeader) + sizeof(SmbIndexRecord) * count;
+    if (header.bankSize < kFirstRecordOffset || firstBank > fileSize) {
+        LOG_ERROR("Damaged archive: %llu entries of %u bytes in %llu bytes\n",
+                  static_cast<unsigned long long>(count), header.bankSize,
+                  static_cast<unsigned long long>(fileSize));
+        lastFailure_ = OpenFailure::Damaged;
+        return 0;
+    }
+
+    banks_.clear();
+    for (uint64_t k = 0; k < count; ++k) {
+        const uint64_t start = firstBank + k * header.bankSize;
+        if (start + header.bankSize > fileSize) {
+            LOG_ERROR("Archive ends inside bank %llu of %llu\n",
+                      static_cast<unsigned long long>(k), static_cast<unsigned long long>(count));
+            break;
+        }
+        BankHeader bank{};
+        if (!readBankHeaders(file, start, header.bankSize, true, bank))
+            continue;
+        headerCopy_ = bank;
+        modelTag_ = QByteArray(bank.modelTag, sizeof bank.modelTag);
+        BankEntry entry = bankEntryOf(bank, path, header.bankSize, start);
+        entry.dataLength = header.dataLength;
+        banks_.push_back(entry);
+    }
+    file.close();
+
+    setBankPictureSizes(static_cast<int>(std::min<uint32_t>(header.channelInfo, kMaxMediaChannels)),
+                        true);
+    std::stable_sort(banks_.begin(), banks_.end(), [](const BankEntry& a, const BankEntry& b) {
+        return a.bankSerial < b.bankSerial;
+    });
+    root_ = QFileInfo(path).absolutePath();
+    lastFailure_ = OpenFailure::None;
+    return static_cast<int>(banks_.size());
+}
+
+// ---- per-recording media ------------------------------------------------------------------
+
+int Reader::openConfig(const QString& root)
+{
+    lastFailure_ = OpenFailure::NotMedia;
+    const QString path = QString::asprintf("%s/Config/DudadIda.cfg", root.toUtf8().constData());
+    if (!accessible(path)) {
+        config::loadLocalConfig(4, deviceConfig_.data());
+        return -1;
+    }
+    if (config::readMediaConfig(path, deviceConfig_.data()) != 0) {
+        lastFailure_ = OpenFailure::Damaged;
+        return -1;
+    }
+    root_ = root;
+    const uint8_t* password = deviceConfig_.data() + 8;
+    if (std::any_of(password, password + 15, [](uint8_t b) { return b != 0; })) {
+        const QByteArray stored(reinterpret_cast<const char*>(password), kStoredPasswordMax);
+        if (!askPassword(stored, kPasswordConfigMode, QByteArray(kConfigPasswordKey))) {
+            lastFailure_ = OpenFailure::PasswordRefused;
+            return -1;
+        }
+    }
+    lastFailure_ = OpenFailure::None;
+    return 0;
+}
+
+bool Reader::catalogueRecordingFile(const QString& path, const QString& fileName,
+                                    std::vector<RecordingDescriptor>& into)
+{
+    auto parsed = parseRecordingName(fileName);
+    if (!parsed)
+        return false;
+    const QByteArray name = fileName.toUtf8();
+    if (name.size() < kTrailerNameCompare) {
+        LOG_ERROR("Recording name too short to carry its trailer: %s\n", name.constData());
+        return false;
+    }
+    const QByteArray expected = name.left(kTrailerNameCompare);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    FileTrailer trailer{};
+
+    auto beginsWithName = [&](const char* bytes) {
+        return std::memcmp(bytes, expected.constData(), kTrailerNameCompare) == 0;
+    };
+    char legacy[kLegacyTrailerSize] = {};
+    const bool legacyRead = size >= kLegacyTrailerFromEnd &&
+                            readAt(file, size - kLegacyTrailerFromEnd, legacy, sizeof legacy);
+    if (legacyRead && beginsWithName(legacy) &&
+        beginsWithName(legacy + kLegacyNameRepeatOffset)) {
+        // Legacy trailer: durations in milliseconds and 12-byte event entries.
+        std::memcpy(&trailer, legacy, sizeof legacy);
+        if (trailer.durationSec > 1000)
+            trailer.durationSec /= 1000;
+        for (int k = 0; k < kTrailerEventCount; ++k) {
+            const uint32_t value = readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 160 + 12 * k);
+            const uint32_t wide = readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 164 + 12 * k);
+            trailer.events[k].value = value;
+            trailer.events[k].wideValue = wide;
+        }
+    } else if (size < kTrailerFromEnd || !readAt(file, size - kTrailerFromEnd, &trailer,
+                                                 sizeof trailer)) {
+        return false;
+    }
+    file.close();
+
+    if (!beginsWithName(trailer.name))
+        return false;
+    if (trailer.channelCount < 0 || trailer.channelCount > kTrailerMaxChannels) {
+        LOG_ERROR("Recording %s claims %d channels\n", name.constData(), trailer.channelCount);
+        return false;
+    }
+
+    parsed->path = path;
+    parsed->trailer = trailer;
+    currentMf2_ = parsed->mf2 != 0;
+    into.push_back(*parsed);
+    recordingChannels_ = std::max(recordingChannels_, static_cast<int>(trailer.channelCount));
+    return true;
+}
+
+int Reader::catalogueFolder(const QString& folder, std::vector<RecordingDescriptor>& into)
+{
+    QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mf2")},
+                                            QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        catalogueRecordingFile(dir.filePath(name), name, into);
+    return static_cast<int>(into.size());
+}
+
+void Reader::finishRecordingCatalogue(std::vector<RecordingDescriptor>& list)
+{
+    zeroPictureSizes();
+    if (!list.empty()) {
+        const RecordingDescriptor& first = list.front();
+        for (int c = 0; c < first.channelCount(); ++c) {
+            width_[c] = first.trailer.picture[c].width;
+            height_[c] = first.trailer.picture[c].height;
+        }
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const RecordingDescriptor& a, const RecordingDescriptor& b) {
+                         return a.sequence < b.sequence;
+                     });
+}
+
+int Reader::openRecordFolder(const QString& root)
+{
+    QMutexLocker lock(&mutex_);
+    lastFailure_ = OpenFailure::NotMedia;
+    recordings_.clear();
+    workPath_.clear();
+    recordingChannels_ = 0;
+    const QString folder = QString::asprintf("%s/%s", root.toUtf8().constData(), "record");
+    if (!QFileInfo(folder).isDir())
+        return -1;
+    if (catalogueFolder(folder, recordings_) == 0)
+        return -1;
+    finishRecordingCatalogue(recordings_);
+    workPath_ = QString::asprintf("%s/Config/DudadIda.cfg", root.toUtf8().constData());
+    root_ = root;
+    lastFailure_ = OpenFailure::None;
+    return static_cast<int>(recordings_.size());
+}
+
+int Reader::openFolder(const QString& path)
+{
+    QMutexLocker lock(&mutex_);
+    lastFailure_ = OpenFailure::NotMedia;
+    if (!QFileInfo(path).isDir())
+        return 0;
+    recordings_.clear();
+    recordingChannels_ = 0;
+    catalogueFolder(path, recordings_);
+    finishRecordingCatalogue(recordings_);
+    if (!recordings_.empty()) {
+        root_ = path;
+        lastFailure_ = OpenFailure::None;
+    }
+    return static_cast<int>(recordings_.size());
+}
+
+int Reader::openRecordingFile(const QString& path)
+{
+    QMutexLocker lock(&mutex_);
+    lastFailure_ = OpenFailure::NotMedia;
+    recordings_.clear();
+    recordingChannels_ = 0;
+    // The recording's own name is the part of the file name from "REC_" on; a folder name
+    // containing "REC_" must not take part.
+    const QString fileName = QFileInfo(path).fileName();
+    const int rec = fileName.indexOf(QLatin1String("REC_"));
+    if (rec < 0)
+        return 0;
+    std::vector<RecordingDescriptor> probe;
+    if (!catalogueRecordingFile(path, fileName.mid(rec), probe))
+        return 0;
+    // The name the recorder stored in the trailer is the one the fields are read from.
+    const FileTrailer& trailer = probe.front().trailer;
+    const QString storedName =
+        QString::fromUtf8(trailer.name, static_cast<int>(qstrnlen(trailer.name, sizeof trailer.name)));
+    recordingChannels_ = 0;
+    if (!catalogueRecordingFile(path, storedName, recordings_))
+        return 0;
+    finishRecordingCatalogue(recordings_);
+    root_ = QFileInfo(path).absolutePath();
+    lastFailure_ = OpenFailure::None;
+    return static_cast<int>(recordings_.size());
+}
+
+int Reader::selectRange(int kind, int64_t start, int64_t end)
+{
+    QMutexLocker lock(&mutex_);
+    auto select = [&](const auto& catalogue, auto& selection, auto spanOf) {
+        selection.clear();
+        bool started = false;
+        for (const auto& item : catalogue) {
+            const auto [from, to] = spanOf(item);
+            if (!started && from <= start && start <= to)
+                started = true;
+            if (!started)
+                continue;
+            selection.push_back(item);
+            if (from <= end && end <= to)
+                break;
+        }
+        return static_cast<int>(selection.size());
+    };
+    if (kind == kBankMedia)
+        return select(banks_, bankSelection_, [](const BankEntry& b) {
+            return std::pair<int64_t, int64_t>(b.startTime, b.endTime);
+        });
+    if (kind == kRecordingMedia)
+        return select(recordings_, recordingSelection_, [](const RecordingDescriptor& d) {
+            return std::pair<int64_t, int64_t>(d.startEpoch(), d.endEpoch());
+        });
+    return static_cast<int>(start);
+}
+
+void Reader::reset()
+{
+    QMutexLocker lock(&mutex_);
+    banks_.clear();
+    recordings_.clear();
+    bankSelection_.clear();
+    recordingSelection_.clear();
+    zeroPictureSizes();
+    recordingChannels_ = 0;
+    root_.clear();
+    workPath_.clear();
+    mediaInfo_ = MediaInfo{};
+    headerCopy_ = BankHeader{};
+    modelTag_.clear();
+    authorised_ = 0;
+    lastFailure_ = OpenFailure::None;
+}
+
+// ---- accessors ----------------------------------------------------------------------------
+
+std::vector<BankEntry> Reader::bankCatalogue() const
+{
+    QMutexLocker lock(&mutex_);
+    return banks_;
+}
+
+std::vector<RecordingDescriptor> Reader::recordingCatalogue() const
+{
+    QMutexLocker lock(&mutex_);
+    return recordings_;
+}
+
+std::vector<BankEntry> Reader::bankSelection() const
+{
+    QMutexLocker lock(&mutex_);
+    return bankSelection_;
+}
+
+std::vector<RecordingDescriptor> Reader::recordingSelection() const
+{
+    QMutexLocker lock(&mutex_);
+    return recordingSelection_;
+}
+
+int Reader::recordingChannelCount() const { return recordingChannels_; }
+
+int Reader::channelCount() const
+{
+    return mediaKind_ == kRecordingMedia ? recordingChannelCount() : bankChannelCount();
+}
+
+int Reader::mediaKind() const { return mediaKind_; }
+void Reader::setMediaKind(int kind) { mediaKind_ = kind; }
+
+uint32_t Reader::pictureWidth(int channel) const
+{
+    return channel >= 0 && channel < kMaxChannels ? width_[channel] : 0;
+}
+
+uint32_t Reader::pictureHeight(int channel) const
+{
+    return channel >= 0 && channel < kMaxChannels ? height_[channel] : 0;
+}
+
+bool Reader::isAuthorised() const { return authorised_ != 0; }
+QString Reader::rootPath() const { return root_; }
+QString Reader::configPath() const { return workPath_; }
+QByteArray Reader::modelTag() const { return modelTag_; }
+
+} // namespace korvex
