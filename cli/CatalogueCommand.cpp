@@ -19,8 +19,7 @@ namespace {
 
 const char* kLocalTimeFormat = "yyyy-MM-ddTHH:mm:ss";
 
-QJsonArray channelSizes(const Reader& reader)
-{
+QJsonArray channelSizes(const Reader& reader) {
     QJsonArray sizes;
     for (int c = 0; c < reader.channelCount(); ++c)
         sizes.append(QJsonArray{static_cast<qint64>(reader.pictureWidth(c)),
@@ -28,8 +27,7 @@ QJsonArray channelSizes(const Reader& reader)
     return sizes;
 }
 
-QJsonObject bankEntryJson(const EventItem& item)
-{
+QJsonObject bankEntryJson(const EventItem& item) {
     const BankEntry& e = item.entry;
     return QJsonObject{
         {"index", static_cast<qint64>(item.index)},
@@ -50,8 +48,7 @@ QJsonObject bankEntryJson(const EventItem& item)
     };
 }
 
-QJsonObject recordingJson(const VelsorEventItem& item)
-{
+QJsonObject recordingJson(const VelsorEventItem& item) {
     const RecordingDescriptor& d = item.descriptor;
     return QJsonObject{
         {"index", static_cast<qint64>(item.index)},
@@ -70,8 +67,7 @@ QJsonObject recordingJson(const VelsorEventItem& item)
     };
 }
 
-void printJson(const Reader& reader, int kind)
-{
+void printJson(const Reader& reader, int kind) {
     QJsonArray entries;
     if (kind == kBankMedia) {
         for (const EventItem& item : makeEventItems(reader.bankCatalogue()))
@@ -89,8 +85,7 @@ void printJson(const Reader& reader, int kind)
     QTextStream(stdout) << QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-void printTable(const Reader& reader, int kind, const QString& where)
-{
+void printTable(const Reader& reader, int kind, const QString& where) {
     QTextStream out(stdout);
     out << (kind == kBankMedia ? "Bank media" : "Per-recording media") << " at " << where << "\n";
     out << "Channels: " << reader.channelCount();
@@ -127,8 +122,7 @@ void printTable(const Reader& reader, int kind, const QString& where)
 
 } // namespace
 
-int runCatalogue(const QStringList& args)
-{
+int runCatalogue(const QStringList& args) {
     const Arguments arguments(args, {"--password"}, {"--json"});
     if (!arguments.ok())
         return fail(arguments.error(), 2);
@@ -150,8 +144,8 @@ int runCatalogue(const QStringList& args)
         result = openMediaPath(reader, where);
     }
     if (!result.ok)
-        return fail(QStringLiteral("%1: %2").arg(where.isEmpty() ? "no media" : where,
-                                                result.message));
+        return fail(
+            QStringLiteral("%1: %2").arg(where.isEmpty() ? "no media" : where, result.message));
 
     if (arguments.has("--json"))
         printJson(reader, result.kind);

@@ -7,8 +7,7 @@
 namespace korvex::cli {
 
 Arguments::Arguments(const QStringList& args, const QStringList& valueOptions,
-                     const QStringList& flags)
-{
+                     const QStringList& flags) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (!arg.startsWith(QLatin1String("--"))) {
@@ -30,21 +29,18 @@ Arguments::Arguments(const QStringList& args, const QStringList& valueOptions,
     }
 }
 
-bool Arguments::has(const QString& name) const
-{
+bool Arguments::has(const QString& name) const {
     return flags_.contains(name) || values_.contains(name);
 }
 
-std::optional<QString> Arguments::value(const QString& name) const
-{
+std::optional<QString> Arguments::value(const QString& name) const {
     auto it = values_.find(name);
     if (it == values_.end())
         return std::nullopt;
     return *it;
 }
 
-int fail(const QString& message, int code)
-{
+int fail(const QString& message, int code) {
     std::fprintf(stderr, "korvex-tool: %s\n", message.toLocal8Bit().constData());
     return code;
 }

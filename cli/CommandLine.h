@@ -1,8 +1,8 @@
 // Small shared pieces of the command-line tool: argument walking and error exits.
 #pragma once
 
-#include <QString>
 #include <QHash>
+#include <QString>
 #include <QStringList>
 
 #include <optional>

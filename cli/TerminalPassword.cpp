@@ -12,8 +12,7 @@ namespace {
 constexpr int kTerminalTries = 3;
 
 // Reads one line from /dev/tty with echo off; empty when there is no terminal.
-std::optional<QString> readHiddenLine(const char* promptText)
-{
+std::optional<QString> readHiddenLine(const char* promptText) {
     FILE* tty = std::fopen("/dev/tty", "r+");
     if (!tty)
         return std::nullopt;
@@ -41,8 +40,7 @@ std::optional<QString> readHiddenLine(const char* promptText)
 
 } // namespace
 
-PasswordPrompt terminalPasswordPrompt(const std::optional<QString>& givenPassword)
-{
+PasswordPrompt terminalPasswordPrompt(const std::optional<QString>& givenPassword) {
     return [givenPassword](const PasswordRequest& request) {
         if (givenPassword)
             return checkPassword(*givenPassword, request.stored, request.mode, request.key);

@@ -23,8 +23,7 @@ const char* kUsage =
 
 bool verbose = false;
 
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
     // Debug lines of the libraries only with --verbose; warnings always.
     if (type == QtDebugMsg && !verbose)
         return;
@@ -33,8 +32,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     verbose = args.removeAll(QStringLiteral("--verbose")) > 0;

@@ -33,7 +33,12 @@ struct BankEntry {
 };
 
 // Recording classes of flag letter 0.
-enum RecordingClass : uint32_t { kClassNormal = 0, kClassEvent = 1, kClassManual = 2, kClassForced = 3 };
+enum RecordingClass : uint32_t {
+    kClassNormal = 0,
+    kClassEvent = 1,
+    kClassManual = 2,
+    kClassForced = 3
+};
 
 // One recording file of per-recording media: the file-name fields and the trailer.
 struct RecordingDescriptor {
@@ -58,17 +63,15 @@ struct RecordingDescriptor {
     int64_t startEpoch() const { return start.toSecsSinceEpoch(); }
     int64_t endEpoch() const { return startEpoch() + trailer.durationSec; }
     // Channel count clamped to what the trailer can describe.
-    int channelCount() const
-    {
-        return trailer.channelCount < 0 ? 0
+    int channelCount() const {
+        return trailer.channelCount < 0                     ? 0
                : trailer.channelCount > kTrailerMaxChannels ? kTrailerMaxChannels
                                                             : trailer.channelCount;
     }
 
     // Path and trailer are not compared: two descriptors are the same recording when the
     // name fields and the start agree.
-    bool operator==(const RecordingDescriptor& o) const
-    {
+    bool operator==(const RecordingDescriptor& o) const {
         return sourceKind == o.sourceKind && mf2 == o.mf2 && sequence == o.sequence &&
                recordingClass == o.recordingClass && parking == o.parking && firstP == o.firstP &&
                secondP == o.secondP && impact == o.impact && suddenStop == o.suddenStop &&

@@ -12,26 +12,22 @@ namespace korvex {
 
 namespace {
 
-bool isSystemMount(const MountPoint& m)
-{
-    static const QStringList pseudo = {QStringLiteral("proc"),    QStringLiteral("sysfs"),
-                                       QStringLiteral("tmpfs"),   QStringLiteral("devtmpfs"),
-                                       QStringLiteral("overlay"), QStringLiteral("squashfs"),
-                                       QStringLiteral("devpts"),  QStringLiteral("cgroup"),
-                                       QStringLiteral("cgroup2"), QStringLiteral("securityfs"),
-                                       QStringLiteral("debugfs"), QStringLiteral("tracefs"),
-                                       QStringLiteral("mqueue"),  QStringLiteral("hugetlbfs"),
-                                       QStringLiteral("pstore"),  QStringLiteral("autofs"),
-                                       QStringLiteral("binfmt_misc"), QStringLiteral("configfs"),
-                                       QStringLiteral("fusectl"), QStringLiteral("bpf")};
+bool isSystemMount(const MountPoint& m) {
+    static const QStringList pseudo = {
+        QStringLiteral("proc"),       QStringLiteral("sysfs"),       QStringLiteral("tmpfs"),
+        QStringLiteral("devtmpfs"),   QStringLiteral("overlay"),     QStringLiteral("squashfs"),
+        QStringLiteral("devpts"),     QStringLiteral("cgroup"),      QStringLiteral("cgroup2"),
+        QStringLiteral("securityfs"), QStringLiteral("debugfs"),     QStringLiteral("tracefs"),
+        QStringLiteral("mqueue"),     QStringLiteral("hugetlbfs"),   QStringLiteral("pstore"),
+        QStringLiteral("autofs"),     QStringLiteral("binfmt_misc"), QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),    QStringLiteral("bpf")};
     if (pseudo.contains(m.fileSystem))
         return true;
     return m.root == QLatin1String("/") || m.root == QLatin1String("/boot") ||
            m.root.startsWith(QLatin1String("/boot/"));
 }
 
-bool isRemovableMountPoint(const QString& root)
-{
+bool isRemovableMountPoint(const QString& root) {
     for (const char* base : {"/media/", "/run/media/", "/mnt/"})
         if (root.startsWith(QLatin1String(base)) || root == QLatin1String(base).chopped(1))
             return true;
@@ -40,8 +36,7 @@ bool isRemovableMountPoint(const QString& root)
 
 } // namespace
 
-QStringList orderMediaRoots(const std::vector<MountPoint>& mounts)
-{
+QStringList orderMediaRoots(const std::vector<MountPoint>& mounts) {
     QStringList removable, other;
     for (const MountPoint& m : mounts) {
         if (m.root.isEmpty() || isSystemMount(m))
@@ -55,8 +50,7 @@ QStringList orderMediaRoots(const std::vector<MountPoint>& mounts)
     return removable + other;
 }
 
-QStringList mountedMediaRoots()
-{
+QStringList mountedMediaRoots() {
     std::vector<MountPoint> mounts;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady())
@@ -64,8 +58,7 @@ QStringList mountedMediaRoots()
     return orderMediaRoots(mounts);
 }
 
-FoundMedia findMedia(Reader& reader, const QStringList& roots)
-{
+FoundMedia findMedia(Reader& reader, const QStringList& roots) {
     FoundMedia result;
     for (const QString& root : roots) {
         if (!QFileInfo(root).isDir())

@@ -22,7 +22,7 @@ QStringList orderMediaRoots(const std::vector<MountPoint>& mounts);
 
 struct FoundMedia {
     bool found = false;
-    int kind = 1;  // bank media when nothing matched
+    int kind = 1; // bank media when nothing matched
     QString root;
 };
 

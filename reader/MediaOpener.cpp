@@ -8,16 +8,14 @@ namespace korvex {
 
 namespace {
 
-OpenResult refused(int kind, const QString& message)
-{
+OpenResult refused(int kind, const QString& message) {
     OpenResult r;
     r.kind = kind;
     r.message = message;
     return r;
 }
 
-OpenResult loaded(Reader& reader, int kind, int count)
-{
+OpenResult loaded(Reader& reader, int kind, int count) {
     reader.setMediaKind(kind);
     OpenResult r;
     r.ok = count > 0;
@@ -28,31 +26,31 @@ OpenResult loaded(Reader& reader, int kind, int count)
     return r;
 }
 
-QString failureText(const Reader& reader, const QString& fallback)
-{
+QString failureText(const Reader& reader, const QString& fallback) {
     switch (reader.lastFailure()) {
-    case OpenFailure::PasswordRefused: return QStringLiteral("password refused");
-    case OpenFailure::MissingBankFile: return QStringLiteral("a bank file is missing");
-    case OpenFailure::Damaged: return QStringLiteral("damaged media (see the log)");
-    default: return fallback;
+    case OpenFailure::PasswordRefused:
+        return QStringLiteral("password refused");
+    case OpenFailure::MissingBankFile:
+        return QStringLiteral("a bank file is missing");
+    case OpenFailure::Damaged:
+        return QStringLiteral("damaged media (see the log)");
+    default:
+        return fallback;
     }
 }
 
-bool passwordRefused(const Reader& reader)
-{
+bool passwordRefused(const Reader& reader) {
     return reader.lastFailure() == OpenFailure::PasswordRefused;
 }
 
-OpenResult openBanks(Reader& reader, const QString& root)
-{
+OpenResult openBanks(Reader& reader, const QString& root) {
     const int count = reader.scanBanks(root);
     if (count < 0)
         return refused(1, failureText(reader, QStringLiteral("cannot read the bank files")));
     return loaded(reader, 1, count);
 }
 
-OpenResult openCardFolder(Reader& reader, const QString& root)
-{
+OpenResult openCardFolder(Reader& reader, const QString& root) {
     if (reader.openIndex(root) == 0)
         return openBanks(reader, root);
     if (passwordRefused(reader))
@@ -61,8 +59,8 @@ OpenResult openCardFolder(Reader& reader, const QString& root)
 
     // A configuration that fails its digest is logged by the store; the recordings are still
     // shown, only a refused password keeps them closed.
-    const QString marker = QString::asprintf("%s%s", (root + '/').toUtf8().constData(),
-                                             ".Velsor.cfg");
+    const QString marker =
+        QString::asprintf("%s%s", (root + '/').toUtf8().constData(), ".Velsor.cfg");
     if (QFileInfo::exists(marker) && reader.openConfig(root) != 0 && passwordRefused(reader))
         return refused(2, failureText(reader, QString()));
     const int count = reader.openRecordFolder(root);
@@ -79,8 +77,7 @@ OpenResult openCardFolder(Reader& reader, const QString& root)
 
 } // namespace
 
-OpenResult openFoundMedia(Reader& reader, const FoundMedia& found)
-{
+OpenResult openFoundMedia(Reader& reader, const FoundMedia& found) {
     if (!found.found)
         return refused(1, QStringLiteral("no recorder media found"));
     if (found.kind == 1)
@@ -93,8 +90,7 @@ OpenResult openFoundMedia(Reader& reader, const FoundMedia& found)
     return loaded(reader, 2, count);
 }
 
-OpenResult openMediaPath(Reader& reader, const QString& path)
-{
+OpenResult openMediaPath(Reader& reader, const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
         return refused(1, QStringLiteral("no such file or folder"));

@@ -12,9 +12,9 @@ class Reader;
 
 struct OpenResult {
     bool ok = false;
-    int kind = 1;     // media kind that was loaded
-    int count = 0;    // catalogue entries
-    QString message;  // why nothing was opened
+    int kind = 1;    // media kind that was loaded
+    int count = 0;   // catalogue entries
+    QString message; // why nothing was opened
 };
 
 // Catalogues media found by findMedia.

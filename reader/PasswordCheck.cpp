@@ -6,21 +6,18 @@ const char kConfigPasswordKey[] = "quindaQUINDAquindaQUINDAquinda";
 
 namespace {
 
-uint8_t byteAt(const QByteArray& bytes, int i)
-{
+uint8_t byteAt(const QByteArray& bytes, int i) {
     return i < bytes.size() ? static_cast<uint8_t>(bytes.at(i)) : 0;
 }
 
-uint8_t configKeyByte(const QByteArray& key, int i)
-{
+uint8_t configKeyByte(const QByteArray& key, int i) {
     return static_cast<uint8_t>(byteAt(key, i) - 128);
 }
 
 } // namespace
 
 bool checkPassword(const QString& typedText, const QByteArray& stored, int mode,
-                   const QByteArray& key)
-{
+                   const QByteArray& key) {
     const QByteArray typed = typedText.toUtf8().left(kTypedPasswordMax);
 
     if (mode == kPasswordConfigMode) {
@@ -52,16 +49,14 @@ bool checkPassword(const QString& typedText, const QByteArray& stored, int mode,
     return true;
 }
 
-QByteArray indexStoredPassword(const QByteArray& plain, int maxLength)
-{
+QByteArray indexStoredPassword(const QByteArray& plain, int maxLength) {
     QByteArray out(maxLength, '\0');
     for (int i = 0; i < maxLength && i < plain.size(); ++i)
         out[i] = static_cast<char>(static_cast<uint8_t>(plain.at(i)) - 20);
     return out;
 }
 
-QByteArray configStoredPassword(const QByteArray& plain)
-{
+QByteArray configStoredPassword(const QByteArray& plain) {
     const QByteArray key(kConfigPasswordKey);
     QByteArray out(kStoredPasswordMax, '\0');
     for (int i = 0; i < kStoredPasswordMax && i < plain.size(); ++i) {

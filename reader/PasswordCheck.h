@@ -32,7 +32,7 @@ QByteArray configStoredPassword(const QByteArray& plain);
 struct PasswordRequest {
     QByteArray stored; // stored form, up to 16 bytes
     int mode = kPasswordIndexMode;
-    QByteArray key;    // key text (configuration mode), else an unrelated block
+    QByteArray key; // key text (configuration mode), else an unrelated block
 };
 
 // Installed by the upper layer (the window runs the password dialog, the command-line tool

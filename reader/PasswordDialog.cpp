@@ -5,15 +5,13 @@
 #include <QDebug>
 #include <QMessageBox>
 
-PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent), ui(new Ui::PasswordDialog)
-{
+PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent), ui(new Ui::PasswordDialog) {
     ui->setupUi(this);
 }
 
 PasswordDialog::~PasswordDialog() = default;
 
-void PasswordDialog::setupCheck(const uint8_t* stored, int length, int mode, const uint8_t* key)
-{
+void PasswordDialog::setupCheck(const uint8_t* stored, int length, int mode, const uint8_t* key) {
     length_ = qBound(0, length, korvex::kStoredPasswordMax);
     stored_ = QByteArray(reinterpret_cast<const char*>(stored), length_);
     key_ = key ? QByteArray(reinterpret_cast<const char*>(key), length_) : QByteArray();
@@ -21,8 +19,7 @@ void PasswordDialog::setupCheck(const uint8_t* stored, int length, int mode, con
     accepted_ = 0;
 }
 
-void PasswordDialog::ChkPassword()
-{
+void PasswordDialog::ChkPassword() {
     // The failure message takes the focus from the line edit, which reports editing finished
     // again; one check at a time.
     if (checking_)
@@ -38,23 +35,20 @@ void PasswordDialog::ChkPassword()
     checking_ = false;
 }
 
-void PasswordDialog::on_lineEdit_editingFinished()
-{
+void PasswordDialog::on_lineEdit_editingFinished() {
     ChkPassword();
     qDebug("%s", accepted_ ? "PASS" : "FAIL");
     if (accepted_)
         close();
 }
 
-void PasswordDialog::on_pushButton_pressed()
-{
+void PasswordDialog::on_pushButton_pressed() {
     ChkPassword();
     if (accepted_)
         close();
 }
 
-korvex::PasswordPrompt PasswordDialog::prompt(QWidget* parent)
-{
+korvex::PasswordPrompt PasswordDialog::prompt(QWidget* parent) {
     return [parent](const korvex::PasswordRequest& request) {
         PasswordDialog dialog(parent);
         const QByteArray key = request.key.leftJustified(korvex::kStoredPasswordMax, '\0');

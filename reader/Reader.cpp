@@ -15,16 +15,14 @@ namespace korvex {
 
 namespace {
 
-template <typename T> T readLe(const uint8_t* p)
-{
+template <typename T> T readLe(const uint8_t* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
 }
 
 // Reads exactly `size` bytes at `offset`; false on a short read.
-bool readAt(QFile& file, uint64_t offset, void* into, qint64 size)
-{
+bool readAt(QFile& file, uint64_t offset, void* into, qint64 size) {
     if (offset > static_cast<uint64_t>(file.size()) ||
         static_cast<uint64_t>(file.size()) - offset < static_cast<uint64_t>(size))
         return false;
@@ -32,33 +30,47 @@ bool readAt(QFile& file, uint64_t offset, void* into, qint64 size)
            file.read(static_cast<char*>(into), size) == size;
 }
 
-QString indexPath(const QString& root, const char* extension)
-{
+QString indexPath(const QString& root, const char* extension) {
     return QString::asprintf("%s/index.%s", root.toUtf8().constData(), extension);
 }
 
-QString bankFilePath(const QString& root, int number, const char* extension)
-{
+QString bankFilePath(const QString& root, int number, const char* extension) {
     return QString::asprintf("%s/%02d.%s", root.toUtf8().constData(), number, extension);
 }
 
-bool accessible(const QString& path) { return QFileInfo::exists(path); }
+bool accessible(const QString& path) {
+    return QFileInfo::exists(path);
+}
 
 } // namespace
 
-QSize bankResolutionSize(uint8_t code, bool archiveTable)
-{
+QSize bankResolutionSize(uint8_t code, bool archiveTable) {
     switch (code) {
-    case 0: case 4: case 14: case 18: return {1280, 720};
-    case 1: return {320, 240};
-    case 2: return {640, 480};
-    case 3: case 17: return {704, 480};
-    case 5: return {1280, 1024};
-    case 12: case 15: return {1920, 1080};
-    case 13: return {1920, 1088};
-    case 16: return archiveTable ? QSize(2688, 1520) : QSize(0, 0);
-    case 30: return {960, 576};
-    default: return {0, 0};
+    case 0:
+    case 4:
+    case 14:
+    case 18:
+        return {1280, 720};
+    case 1:
+        return {320, 240};
+    case 2:
+        return {640, 480};
+    case 3:
+    case 17:
+        return {704, 480};
+    case 5:
+        return {1280, 1024};
+    case 12:
+    case 15:
+        return {1920, 1080};
+    case 13:
+        return {1920, 1088};
+    case 16:
+        return archiveTable ? QSize(2688, 1520) : QSize(0, 0);
+    case 30:
+        return {960, 576};
+    default:
+        return {0, 0};
     }
 }
 
@@ -67,8 +79,7 @@ Reader::~Reader() = default;
 
 // ---- passwords ----------------------------------------------------------------------------
 
-bool Reader::askPassword(const QByteArray& stored, int mode, const QByteArray& key)
-{
+bool Reader::askPassword(const QByteArray& stored, int mode, const QByteArray& key) {
     if (!passwordPrompt_) {
         LOG_ERROR("Media is password protected and nobody can be asked\n");
         return false;
@@ -85,8 +96,7 @@ bool Reader::askPassword(const QByteArray& stored, int mode, const QByteArray& k
 
 // ---- bank media ---------------------------------------------------------------------------
 
-int Reader::openIndex(const QString& root)
-{
+int Reader::openIndex(const QString& root) {
     lastFailure_ = OpenFailure::NotMedia;
     QString path = indexPath(root, "dav");
     if (!accessible(path)) {
@@ -127,24 +137,20 @@ int Reader::openIndex(const QString& root)
     return 0;
 }
 
-uint32_t Reader::bankSize() const
-{
+uint32_t Reader::bankSize() const {
     return readLe<uint32_t>(mediaInfo_.first + kInfoBankSizeOffset);
 }
 
-uint64_t Reader::totalMediaSize() const
-{
+uint64_t Reader::totalMediaSize() const {
     return readLe<uint64_t>(mediaInfo_.first + kInfoTotalSizeOffset);
 }
 
-int Reader::bankChannelCount() const
-{
+int Reader::bankChannelCount() const {
     return std::min<int>(mediaInfo_.first[kInfoChannelCountOffset], kMaxMediaChannels);
 }
 
 bool Reader::readBankHeaders(QFile& file, uint64_t bankStart, uint32_t size, bool archiveLayout,
-                             BankHeader& out)
-{
+                             BankHeader& out) {
     BankHeader first{};
     if (!readAt(file, bankStart, &first, sizeof first) || !headerInUse(first))
         return false;
@@ -155,13 +161,13 @@ bool Reader::readBankHeaders(QFile& file, uint64_t bankStart, uint32_t size, boo
     bool found = false;
     // A bank too small for its second header has none, whatever its version byte says.
     if (!version2 || size >= kSecondHeaderV2FromEnd + sizeof(BankHeader)) {
-        const uint64_t at = bankStart + (version2 ? size - kSecondHeaderV2FromEnd
-                                                  : kSecondHeaderV1Offset);
+        const uint64_t at =
+            bankStart + (version2 ? size - kSecondHeaderV2FromEnd : kSecondHeaderV1Offset);
         found = readAt(file, at, &second, sizeof second) && headerInUse(second);
     }
     if (!found) {
-        qDebug("Error to Second Header>>bank_serial:%d empty:%d check_code:%X",
-               first.bankSerial, second.inUse, second.checkCode);
+        qDebug("Error to Second Header>>bank_serial:%d empty:%d check_code:%X", first.bankSerial,
+               second.inUse, second.checkCode);
         second = first;
         second.dataLength = kMissingHeaderDataLength;
         second.endTime = first.startTime + kMissingHeaderDuration;
@@ -171,8 +177,7 @@ bool Reader::readBankHeaders(QFile& file, uint64_t bankStart, uint32_t size, boo
 }
 
 static BankEntry bankEntryOf(const BankHeader& h, const QString& path, uint32_t bankSize,
-                             uint64_t offset)
-{
+                             uint64_t offset) {
     BankEntry e;
     e.filePath = path;
     e.startTime = h.startTime;
@@ -187,14 +192,12 @@ static BankEntry bankEntryOf(const BankHeader& h, const QString& path, uint32_t 
     return e;
 }
 
-void Reader::zeroPictureSizes()
-{
+void Reader::zeroPictureSizes() {
     width_.fill(0);
     height_.fill(0);
 }
 
-void Reader::setBankPictureSizes(int channels, bool archiveTable)
-{
+void Reader::setBankPictureSizes(int channels, bool archiveTable) {
     zeroPictureSizes();
     for (int c = 0; c < channels && c < kMaxMediaChannels; ++c) {
         const QSize size = bankResolutionSize(headerCopy_.resolution[c], archiveTable);
@@ -203,18 +206,20 @@ void Reader::setBankPictureSizes(int channels, bool archiveTable)
     }
 }
 
-int Reader::scanBanks(const QString& root)
-{
+int Reader::scanBanks(const QString& root) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::None;
     const int64_t total = static_cast<int64_t>(totalMediaSize());
-    const int64_t fileCount = (total - kMediaSizeReserve) / kBankFileSpan;
-    qDebug("%s", QString::asprintf("FileCount::%d total_sd_size:0x%llX",
-                                   static_cast<int>(std::clamp<int64_t>(fileCount, INT32_MIN,
-                                                                        INT32_MAX)),
-                                   static_cast<unsigned long long>(total))
-                     .toUtf8()
-                     .constData());
+    // The size is read as a signed value; one that wraps below zero is a negative count.
+    int64_t usable = 0;
+    const int64_t fileCount =
+        __builtin_sub_overflow(total, kMediaSizeReserve, &usable) ? -1 : usable / kBankFileSpan;
+    qDebug("%s",
+           QString::asprintf("FileCount::%d total_sd_size:0x%llX",
+                             static_cast<int>(std::clamp<int64_t>(fileCount, INT32_MIN, INT32_MAX)),
+                             static_cast<unsigned long long>(total))
+               .toUtf8()
+               .constData());
     if (fileCount < 0) {
         banks_.clear();
         zeroPictureSizes();
@@ -274,8 +279,7 @@ int Reader::scanBanks(const QString& root)
     return static_cast<int>(banks_.size());
 }
 
-int Reader::openBackupFile(const QString& path)
-{
+int Reader::openBackupFile(const QString& path) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
     QFile file(path);
@@ -313,8 +317,8 @@ int Reader::openBackupFile(const QString& path)
     for (uint64_t k = 0; k < count; ++k) {
         const uint64_t start = firstBank + k * header.bankSize;
         if (start + header.bankSize > fileSize) {
-            LOG_ERROR("Archive ends inside bank %llu of %llu\n",
-                      static_cast<unsigned long long>(k), static_cast<unsigned long long>(count));
+            LOG_ERROR("Archive ends inside bank %llu of %llu\n", static_cast<unsigned long long>(k),
+                      static_cast<unsigned long long>(count));
             break;
         }
         BankHeader bank{};
@@ -340,8 +344,7 @@ int Reader::openBackupFile(const QString& path)
 
 // ---- per-recording media ------------------------------------------------------------------
 
-int Reader::openConfig(const QString& root)
-{
+int Reader::openConfig(const QString& root) {
     lastFailure_ = OpenFailure::NotMedia;
     const QString path = QString::asprintf("%s/Config/DudadIda.cfg", root.toUtf8().constData());
     if (!accessible(path)) {
@@ -366,8 +369,7 @@ int Reader::openConfig(const QString& root)
 }
 
 bool Reader::catalogueRecordingFile(const QString& path, const QString& fileName,
-                                    std::vector<RecordingDescriptor>& into)
-{
+                                    std::vector<RecordingDescriptor>& into) {
     auto parsed = parseRecordingName(fileName);
     if (!parsed)
         return false;
@@ -390,20 +392,21 @@ bool Reader::catalogueRecordingFile(const QString& path, const QString& fileName
     char legacy[kLegacyTrailerSize] = {};
     const bool legacyRead = size >= kLegacyTrailerFromEnd &&
                             readAt(file, size - kLegacyTrailerFromEnd, legacy, sizeof legacy);
-    if (legacyRead && beginsWithName(legacy) &&
-        beginsWithName(legacy + kLegacyNameRepeatOffset)) {
+    if (legacyRead && beginsWithName(legacy) && beginsWithName(legacy + kLegacyNameRepeatOffset)) {
         // Legacy trailer: durations in milliseconds and 12-byte event entries.
         std::memcpy(&trailer, legacy, sizeof legacy);
         if (trailer.durationSec > 1000)
             trailer.durationSec /= 1000;
         for (int k = 0; k < kTrailerEventCount; ++k) {
-            const uint32_t value = readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 160 + 12 * k);
-            const uint32_t wide = readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 164 + 12 * k);
+            const uint32_t value =
+                readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 160 + 12 * k);
+            const uint32_t wide =
+                readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 164 + 12 * k);
             trailer.events[k].value = value;
             trailer.events[k].wideValue = wide;
         }
-    } else if (size < kTrailerFromEnd || !readAt(file, size - kTrailerFromEnd, &trailer,
-                                                 sizeof trailer)) {
+    } else if (size < kTrailerFromEnd ||
+               !readAt(file, size - kTrailerFromEnd, &trailer, sizeof trailer)) {
         return false;
     }
     file.close();
@@ -423,18 +426,16 @@ bool Reader::catalogueRecordingFile(const QString& path, const QString& fileName
     return true;
 }
 
-int Reader::catalogueFolder(const QString& folder, std::vector<RecordingDescriptor>& into)
-{
+int Reader::catalogueFolder(const QString& folder, std::vector<RecordingDescriptor>& into) {
     QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mf2")},
-                                            QDir::Files, QDir::Name);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mf2")}, QDir::Files, QDir::Name);
     for (const QString& name : names)
         catalogueRecordingFile(dir.filePath(name), name, into);
     return static_cast<int>(into.size());
 }
 
-void Reader::finishRecordingCatalogue(std::vector<RecordingDescriptor>& list)
-{
+void Reader::finishRecordingCatalogue(std::vector<RecordingDescriptor>& list) {
     zeroPictureSizes();
     if (!list.empty()) {
         const RecordingDescriptor& first = list.front();
@@ -449,8 +450,7 @@ void Reader::finishRecordingCatalogue(std::vector<RecordingDescriptor>& list)
                      });
 }
 
-int Reader::openRecordFolder(const QString& root)
-{
+int Reader::openRecordFolder(const QString& root) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
     recordings_.clear();
@@ -468,8 +468,7 @@ int Reader::openRecordFolder(const QString& root)
     return static_cast<int>(recordings_.size());
 }
 
-int Reader::openFolder(const QString& path)
-{
+int Reader::openFolder(const QString& path) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
     if (!QFileInfo(path).isDir())
@@ -485,8 +484,7 @@ int Reader::openFolder(const QString& path)
     return static_cast<int>(recordings_.size());
 }
 
-int Reader::openRecordingFile(const QString& path)
-{
+int Reader::openRecordingFile(const QString& path) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
     recordings_.clear();
@@ -502,8 +500,8 @@ int Reader::openRecordingFile(const QString& path)
         return 0;
     // The name the recorder stored in the trailer is the one the fields are read from.
     const FileTrailer& trailer = probe.front().trailer;
-    const QString storedName =
-        QString::fromUtf8(trailer.name, static_cast<int>(qstrnlen(trailer.name, sizeof trailer.name)));
+    const QString storedName = QString::fromUtf8(
+        trailer.name, static_cast<int>(qstrnlen(trailer.name, sizeof trailer.name)));
     recordingChannels_ = 0;
     if (!catalogueRecordingFile(path, storedName, recordings_))
         return 0;
@@ -513,8 +511,7 @@ int Reader::openRecordingFile(const QString& path)
     return static_cast<int>(recordings_.size());
 }
 
-int Reader::selectRange(int kind, int64_t start, int64_t end)
-{
+int Reader::selectRange(int kind, int64_t start, int64_t end) {
     QMutexLocker lock(&mutex_);
     auto select = [&](const auto& catalogue, auto& selection, auto spanOf) {
         selection.clear();
@@ -542,8 +539,7 @@ int Reader::selectRange(int kind, int64_t start, int64_t end)
     return static_cast<int>(start);
 }
 
-void Reader::reset()
-{
+void Reader::reset() {
     QMutexLocker lock(&mutex_);
     banks_.clear();
     recordings_.clear();
@@ -562,53 +558,60 @@ void Reader::reset()
 
 // ---- accessors ----------------------------------------------------------------------------
 
-std::vector<BankEntry> Reader::bankCatalogue() const
-{
+std::vector<BankEntry> Reader::bankCatalogue() const {
     QMutexLocker lock(&mutex_);
     return banks_;
 }
 
-std::vector<RecordingDescriptor> Reader::recordingCatalogue() const
-{
+std::vector<RecordingDescriptor> Reader::recordingCatalogue() const {
     QMutexLocker lock(&mutex_);
     return recordings_;
 }
 
-std::vector<BankEntry> Reader::bankSelection() const
-{
+std::vector<BankEntry> Reader::bankSelection() const {
     QMutexLocker lock(&mutex_);
     return bankSelection_;
 }
 
-std::vector<RecordingDescriptor> Reader::recordingSelection() const
-{
+std::vector<RecordingDescriptor> Reader::recordingSelection() const {
     QMutexLocker lock(&mutex_);
     return recordingSelection_;
 }
 
-int Reader::recordingChannelCount() const { return recordingChannels_; }
+int Reader::recordingChannelCount() const {
+    return recordingChannels_;
+}
 
-int Reader::channelCount() const
-{
+int Reader::channelCount() const {
     return mediaKind_ == kRecordingMedia ? recordingChannelCount() : bankChannelCount();
 }
 
-int Reader::mediaKind() const { return mediaKind_; }
-void Reader::setMediaKind(int kind) { mediaKind_ = kind; }
+int Reader::mediaKind() const {
+    return mediaKind_;
+}
+void Reader::setMediaKind(int kind) {
+    mediaKind_ = kind;
+}
 
-uint32_t Reader::pictureWidth(int channel) const
-{
+uint32_t Reader::pictureWidth(int channel) const {
     return channel >= 0 && channel < kMaxChannels ? width_[channel] : 0;
 }
 
-uint32_t Reader::pictureHeight(int channel) const
-{
+uint32_t Reader::pictureHeight(int channel) const {
     return channel >= 0 && channel < kMaxChannels ? height_[channel] : 0;
 }
 
-bool Reader::isAuthorised() const { return authorised_ != 0; }
-QString Reader::rootPath() const { return root_; }
-QString Reader::configPath() const { return workPath_; }
-QByteArray Reader::modelTag() const { return modelTag_; }
+bool Reader::isAuthorised() const {
+    return authorised_ != 0;
+}
+QString Reader::rootPath() const {
+    return root_;
+}
+QString Reader::configPath() const {
+    return workPath_;
+}
+QByteArray Reader::modelTag() const {
+    return modelTag_;
+}
 
 } // namespace korvex

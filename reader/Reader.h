@@ -19,9 +19,9 @@
 
 namespace korvex {
 
-constexpr int kMaxChannels = 16;       // size of the per-channel picture tables
-constexpr int kMaxMediaChannels = 8;   // channels a card can describe
-constexpr int kMaxBankFiles = 1000;    // 2 TiB of card; more means a damaged index
+constexpr int kMaxChannels = 16;     // size of the per-channel picture tables
+constexpr int kMaxMediaChannels = 8; // channels a card can describe
+constexpr int kMaxBankFiles = 1000;  // 2 TiB of card; more means a damaged index
 constexpr int kDeviceConfigBlockSize = 19008;
 
 // Why the last opening operation failed, for callers that must tell the user.

@@ -22,14 +22,14 @@ constexpr int64_t kIndexMinimumFileSize = kIndexSettingsOffset + kIndexSettingsS
 
 #pragma pack(push, 1)
 struct MediaInfo {
-    uint8_t first[kIndexFirstStretchSize];   // bytes 0..92 of the index file
-    uint8_t settings[kIndexSettingsSize];    // bytes 512000..512430: the recorder's settings block
+    uint8_t first[kIndexFirstStretchSize]; // bytes 0..92 of the index file
+    uint8_t settings[kIndexSettingsSize];  // bytes 512000..512430: the recorder's settings block
 };
 #pragma pack(pop)
 static_assert(sizeof(MediaInfo) == 524, "media info is 524 bytes");
 
 // Field offsets inside MediaInfo::first.
-constexpr int kInfoTotalSizeOffset = 20;   // uint64 total media size
+constexpr int kInfoTotalSizeOffset = 20;    // uint64 total media size
 constexpr int kInfoChannelCountOffset = 28; // uint8
 constexpr int kInfoBankSizeOffset = 84;     // uint32
 // Field offsets inside MediaInfo::settings.
@@ -43,8 +43,8 @@ constexpr uint16_t kHeaderCheckCode = 0x1111;
 constexpr uint32_t kSecondHeaderV1Offset = 16384;
 constexpr uint32_t kSecondHeaderV2FromEnd = 204800;
 constexpr uint32_t kFirstRecordOffset = 33792;
-constexpr int64_t kMediaSizeReserve = 209715200;     // 200 MiB not used for bank files
-constexpr int64_t kBankFileSpan = 2147483648LL;      // media bytes per bank file
+constexpr int64_t kMediaSizeReserve = 209715200; // 200 MiB not used for bank files
+constexpr int64_t kBankFileSpan = 2147483648LL;  // media bytes per bank file
 constexpr uint32_t kMissingHeaderDataLength = 67000000;
 constexpr int32_t kMissingHeaderDuration = 200;
 
@@ -82,8 +82,12 @@ static_assert(offsetof(BankHeader, modelTag) == 48);
 static_assert(offsetof(BankHeader, version) == 162);
 static_assert(offsetof(BankHeader, resolution) == 182);
 
-inline bool headerInUse(const BankHeader& h) { return h.checkCode == kHeaderCheckCode && h.inUse != 0; }
-inline bool headerIsVersion2(const BankHeader& h) { return h.version >= '2' && h.version <= '9'; }
+inline bool headerInUse(const BankHeader& h) {
+    return h.checkCode == kHeaderCheckCode && h.inUse != 0;
+}
+inline bool headerIsVersion2(const BankHeader& h) {
+    return h.version >= '2' && h.version <= '9';
+}
 
 // ---- Records --------------------------------------------------------------------------------
 
@@ -137,9 +141,9 @@ constexpr int kTrailerEventCount = 64;
 
 #pragma pack(push, 1)
 struct TrailerEvent {
-    uint32_t value;       // 0
-    uint32_t reserved4;   // 4
-    uint64_t wideValue;   // 8
+    uint32_t value;     // 0
+    uint32_t reserved4; // 4
+    uint64_t wideValue; // 8
     uint8_t reserved16[8];
 };
 struct TrailerPicture {
@@ -195,21 +199,21 @@ constexpr int kSmbPasswordCompared = 10;
 
 #pragma pack(push, 1)
 struct SmbHeader {
-    uint32_t magic1;              // 0
-    uint32_t magic2;              // 4
-    uint8_t reserved8[512];       // 8
-    uint32_t passwordFlag;        // 520
+    uint32_t magic1;                    // 0
+    uint32_t magic2;                    // 4
+    uint8_t reserved8[512];             // 8
+    uint32_t passwordFlag;              // 520
     uint8_t password[kSmbPasswordSize]; // 524
-    uint32_t reserved536;         // 536
-    uint32_t channelInfo;         // 540
-    uint32_t entryCount;          // 544
-    uint32_t dataLength;          // 548
-    uint32_t bankSize;            // 552
+    uint32_t reserved536;               // 536
+    uint32_t channelInfo;               // 540
+    uint32_t entryCount;                // 544
+    uint32_t dataLength;                // 548
+    uint32_t bankSize;                  // 552
 };
 struct SmbIndexRecord {
-    uint8_t opaque[32]; // 0: not read back
-    int64_t startTime;  // 32
-    int64_t endTime;    // 40
+    uint8_t opaque[32];  // 0: not read back
+    int64_t startTime;   // 32
+    int64_t endTime;     // 40
     uint32_t bankSerial; // 48
     uint8_t channelInfo; // 52
     uint8_t eventFlag;   // 53

@@ -11,16 +11,14 @@ struct NameParts {
     bool mf2 = false;
 };
 
-bool allDigits(const QStringRef& text)
-{
+bool allDigits(const QStringRef& text) {
     for (QChar c : text)
         if (!c.isDigit())
             return false;
     return !text.isEmpty();
 }
 
-std::optional<NameParts> splitName(const QString& fileName)
-{
+std::optional<NameParts> splitName(const QString& fileName) {
     NameParts parts;
     const int dot = fileName.lastIndexOf('.');
     parts.mf2 = dot >= 0 && fileName.mid(dot + 1) == QLatin1String("MF2");
@@ -60,8 +58,7 @@ std::optional<NameParts> splitName(const QString& fileName)
     return parts;
 }
 
-uint32_t classOfLetter(QChar c)
-{
+uint32_t classOfLetter(QChar c) {
     if (c == 'N')
         return kClassNormal;
     if (c == 'E')
@@ -73,8 +70,7 @@ uint32_t classOfLetter(QChar c)
 
 } // namespace
 
-std::optional<RecordingDescriptor> parseRecordingName(const QString& fileName)
-{
+std::optional<RecordingDescriptor> parseRecordingName(const QString& fileName) {
     const auto parts = splitName(fileName);
     if (!parts)
         return std::nullopt;
@@ -103,8 +99,7 @@ std::optional<RecordingDescriptor> parseRecordingName(const QString& fileName)
     return d;
 }
 
-QString recordingFlagLetters(const QString& fileName)
-{
+QString recordingFlagLetters(const QString& fileName) {
     const auto parts = splitName(fileName);
     return parts ? parts->flags : QString();
 }

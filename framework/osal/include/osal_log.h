@@ -18,10 +18,10 @@ void OSA_logErrorPrefix(FILE* stream, const char* file, const char* function, in
 #endif
 
 /* LOG_ERROR(fmt, ...) writes the prefix and then the message to stderr. */
-#define LOG_ERROR(...)                                                                 \
-    do {                                                                               \
-        OSA_logErrorPrefix(stderr, __FILE__, __func__, __LINE__);                      \
-        fprintf(stderr, __VA_ARGS__);                                                  \
+#define LOG_ERROR(...)                                                                             \
+    do {                                                                                           \
+        OSA_logErrorPrefix(stderr, __FILE__, __func__, __LINE__);                                  \
+        fprintf(stderr, __VA_ARGS__);                                                              \
     } while (0)
 
 #endif

@@ -4,8 +4,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-void OSA_logErrorPrefix(FILE* stream, const char* file, const char* function, int line)
-{
+void OSA_logErrorPrefix(FILE* stream, const char* file, const char* function, int line) {
     if (stream == NULL)
         return;
     struct timeval now;

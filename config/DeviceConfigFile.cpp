@@ -1,0 +1,112 @@
+#include "config/DeviceConfigFile.h"
+
+#include "config/DeviceConfigTransfer.h"
+#include "osal_log.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+// Failures are reported under the public entry's name, as the recorder tools expect
+// ("BRIX_Nolx2Viewer ... File not found!!!"), whichever helper detects them.
+#define CONFIG_LOG_ERROR(...)                                                                      \
+    do {                                                                                           \
+        OSA_logErrorPrefix(stderr, __FILE__, "BRIX_Nolx2Viewer", __LINE__);                        \
+        fprintf(stderr, __VA_ARGS__);                                                              \
+    } while (0)
+
+namespace korvex::config {
+
+namespace {
+
+// The trailer after the digest: the digest covers the file up to 128 bytes before its end.
+constexpr int kTrailerSize = kConfigFileSize - kDeviceConfigSize; // 128
+constexpr int kMinConfigFileSize = kDigestOffset + kDigestSize;   // 19,040
+
+QByteArray md5Hex(const uint8_t* data, int size) {
+    return QCryptographicHash::hash(
+               QByteArray::fromRawData(reinterpret_cast<const char*>(data), size),
+               QCryptographicHash::Md5)
+        .toHex(); // lower case
+}
+
+std::unique_ptr<uint8_t[]> allocateZeroed(int size) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(size)]);
+    if (buffer)
+        std::memset(buffer.get(), 0, size_t(size));
+    return buffer;
+}
+
+int readConfigFile(const QString& path, uint8_t* block) {
+    auto buffer = allocateZeroed(kMaxConfigFileSize);
+    if (!buffer) {
+        CONFIG_LOG_ERROR("Not enough memory\n");
+        return -1;
+    }
+    // Opened read-only: reading needs no write access, and a write-protected card still opens.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CONFIG_LOG_ERROR("File not found!!!");
+        return -1;
+    }
+    const qint64 size = file.size();
+    if (size < 1 || size > kMaxConfigFileSize) {
+        CONFIG_LOG_ERROR("Out of range buffer size\n");
+        return -1;
+    }
+    if (size < kMinConfigFileSize) {
+        CONFIG_LOG_ERROR("Too short configuration file!! %d::%d\n", kMinConfigFileSize, int(size));
+        return -1;
+    }
+    const qint64 got = file.read(reinterpret_cast<char*>(buffer.get()), size);
+    if (got != size) {
+        CONFIG_LOG_ERROR("Fail to file read!! %d::%d\n", int(size), int(got));
+        return -1;
+    }
+    const QByteArray digest = md5Hex(buffer.get(), int(size) - kTrailerSize);
+    if (std::memcmp(digest.constData(), buffer.get() + kDigestOffset, size_t(kDigestSize)) != 0) {
+        CONFIG_LOG_ERROR("Fail to md5sum!!\n");
+        return -1;
+    }
+    transferDeviceConfig(buffer.get(), block);
+    return 0;
+}
+
+int writeConfigFile(const QString& path, const uint8_t* block) {
+    auto buffer = allocateZeroed(kConfigFileSize);
+    if (!buffer) {
+        CONFIG_LOG_ERROR("Not enough memory\n");
+        return -1;
+    }
+    transferDeviceConfig(block, buffer.get());
+    const QByteArray digest = md5Hex(buffer.get(), kDeviceConfigSize);
+    std::memcpy(buffer.get() + kDigestOffset, digest.constData(), size_t(kDigestSize));
+    // the 96 bytes after the digest stay zero
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        CONFIG_LOG_ERROR("Fail to file open!!! %s\n", qUtf8Printable(path));
+        return -1;
+    }
+    const qint64 put = file.write(reinterpret_cast<const char*>(buffer.get()), kConfigFileSize);
+    const bool flushed = file.flush();
+    file.close();
+    if (put != kConfigFileSize || !flushed) {
+        CONFIG_LOG_ERROR("Fail to file write!! %d::%d\n", kConfigFileSize, int(put));
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int BRIX_Nolx2Viewer(const QString& path, uint8_t* block, int direction) {
+    if (block == nullptr)
+        return -1;
+    return direction == 0 ? readConfigFile(path, block) : writeConfigFile(path, block);
+}
+
+} // namespace korvex::config

@@ -1,0 +1,57 @@
+// Demo cards for ./run.sh and manual trials.
+#include "forge/Forge.h"
+#include "forge/ForgeInternal.h"
+
+
+namespace korvex::forge {
+using namespace detail;
+
+int writeDemoCard(const QString& root, int kind)
+{
+    // 2026-12-12 15:30:00 in the local zone of the machine.
+    const QDateTime start(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
+    if (kind == 1) {
+        BankCardSpec spec;
+        spec.channelCount = 2;
+        spec.bankSize = 8u << 20;
+        spec.slotsPerFile = 4;
+        spec.fileCount = 2;
+        for (int i = 0; i < 6; ++i) {
+            ForgeBank b;
+            b.file = i / 4;
+            b.slot = i % 4;
+            b.serial = uint32_t(100 + i);
+            b.startTime = int32_t(start.toSecsSinceEpoch() + 60 * i);
+            b.durationSec = 60;
+            b.event = (i == 3);
+            b.channelInfo = 2;
+            b.channels = 2;
+            b.framesPerChannel = 60 * 30;
+            b.resolution[0] = 14;
+            b.resolution[1] = 14;
+            spec.banks.push_back(b);
+        }
+        return writeBankCard(root, spec);
+    }
+    if (kind == 2) {
+        RecordingCardSpec spec;
+        const char* flags[] = {"NDPP-------", "EDPPI------", "NPPP-------", "EDPP-S---O-", "NDPP-------"};
+        for (int i = 0; i < 5; ++i) {
+            ForgeRecording r;
+            r.sequence = uint32_t(i + 1);
+            r.start = start.addSecs(60 * i);
+            r.flags = flags[i];
+            r.channels = 2;
+            r.pictures = {QSize(1920, 1080), QSize(1280, 720)};
+            r.durationSec = 60;
+            r.mf2 = (i == 4);
+            if (r.flags[0] == 'E') r.events.push_back({1, uint64_t(r.start.toSecsSinceEpoch() + 30)});
+            spec.recordings.push_back(r);
+        }
+        return writeRecordingCard(root, spec);
+    }
+    warn(QString("unknown demo kind %1 (1 = bank media, 2 = per-recording media)").arg(kind));
+    return -1;
+}
+
+} // namespace korvex::forge

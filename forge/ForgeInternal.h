@@ -1,0 +1,54 @@
+// Internal helpers of the forge (not part of the public API).
+#pragma once
+
+#include "forge/Forge.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace korvex::forge::detail {
+
+// One stretch of bytes at an absolute file offset.
+struct Piece {
+    uint64_t offset = 0;
+    QByteArray bytes;
+};
+
+// Creates or truncates `path`, sets its size to `size` with ftruncate (sparse) and writes the
+// pieces with pwrite. Returns 0 or -1 (with a warning).
+int writeSparseFile(const QString& path, uint64_t size, const std::vector<Piece>& pieces);
+// Writes a whole small file. Returns 0 or -1.
+int writeWholeFile(const QString& path, const QByteArray& bytes);
+
+template <typename T> void put(QByteArray& buf, int offset, T value)
+{
+    std::memcpy(buf.data() + offset, &value, sizeof(T));
+}
+template <typename T> QByteArray bytesOf(const T& value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), int(sizeof(T)));
+}
+
+// Layout of one bank relative to its start.
+struct BankLayout {
+    bool ok = false;
+    QString error;
+    QByteArray firstHeader;     // 203 bytes at 0
+    QByteArray secondHeader;    // 203 bytes at secondOffset (empty when missing)
+    uint32_t secondOffset = 0;
+    QByteArray records;         // at kFirstRecordOffset
+    uint32_t dataLength = 0;    // value written in the second header
+    uint16_t slotNumber = 0;
+};
+BankLayout layoutBank(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile,
+                      const std::shared_ptr<PayloadSource>& source);
+std::vector<Piece> bankPieces(const BankLayout& layout, uint64_t bankStart);
+
+void warn(const QString& message);
+
+} // namespace korvex::forge::detail

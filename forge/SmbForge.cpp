@@ -1,0 +1,67 @@
+// Smart-backup archive ".smb": 556-byte header, 72-byte index records, banks.
+#include "forge/Forge.h"
+#include "forge/ForgeInternal.h"
+#include "reader/RecordFormat.h"
+
+namespace korvex::forge {
+using namespace detail;
+
+int writeSmartBackup(const QString& path, const SmbSpec& spec)
+{
+    if (spec.banks.empty()) {
+        warn("a smart-backup archive needs at least one bank");
+        return -1;
+    }
+    const uint32_t B = spec.bankSize;
+    const uint32_t N = uint32_t(spec.banks.size());
+    std::vector<BankLayout> layouts;
+    for (const ForgeBank& b : spec.banks) {
+        // Archived banks are read with the second header at bankSize - 204800.
+        layouts.push_back(layoutBank(b, B, spec.slotsPerFile, spec.payloads));
+        if (!layouts.back().ok) {
+            warn(layouts.back().error);
+            return -1;
+        }
+    }
+    SmbHeader h;
+    std::memset(&h, 0, sizeof h);
+    h.magic1 = kSmbMagic1;
+    h.magic2 = kSmbMagic2;
+    if (!spec.password.isEmpty()) {
+        h.passwordFlag = 1;
+        const QByteArray stored = smbPasswordStoredForm(spec.password);
+        std::memcpy(h.password, stored.constData(), kSmbPasswordSize);
+    }
+    h.channelInfo = spec.channelInfo >= 0 ? uint32_t(spec.channelInfo) : spec.banks[0].channelInfo;
+    h.entryCount = N;
+    h.dataLength = spec.dataLength >= 0 ? uint32_t(spec.dataLength) : layouts[0].dataLength;
+    h.bankSize = B;
+
+    QByteArray head = bytesOf(h);
+    for (size_t i = 0; i < spec.banks.size(); ++i) {
+        const ForgeBank& b = spec.banks[i];
+        SmbIndexRecord rec;
+        std::memset(&rec, 0, sizeof rec);
+        const QByteArray source = bankFileName(b.file, "dav").toLatin1().left(31);
+        std::memcpy(rec.opaque, source.constData(), size_t(source.size()));
+        rec.startTime = b.startTime;
+        rec.endTime = int64_t(b.startTime) + b.durationSec;
+        rec.bankSerial = b.serial;
+        rec.channelInfo = b.channelInfo;
+        rec.eventFlag = b.event ? 1 : 0;
+        rec.slotNumber = layouts[i].slotNumber;
+        rec.dataLength = layouts[i].dataLength;
+        rec.bankSize = B;
+        rec.fileOffset = uint64_t(b.slot) * B;
+        head += bytesOf(rec);
+    }
+    std::vector<Piece> pieces{{0, head}};
+    const uint64_t first = uint64_t(sizeof(SmbHeader)) + uint64_t(sizeof(SmbIndexRecord)) * N;
+    for (uint32_t i = 0; i < N; ++i) {
+        auto p = bankPieces(layouts[i], first + uint64_t(i) * B);
+        pieces.insert(pieces.end(), p.begin(), p.end());
+    }
+    return writeSparseFile(path, first + uint64_t(N) * B, pieces);
+}
+
+} // namespace korvex::forge

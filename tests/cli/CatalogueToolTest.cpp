@@ -1,0 +1,213 @@
+// korvex-tool catalogue as a script would run it: exit codes, stderr, and the JSON contract.
+#include "forge/Forge.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << s.toStdString();
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+ToolRun tool(const QStringList& args) {
+    QProcess p;
+    p.setProgram(KORVEX_TOOL_EXE);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice()); // no terminal to ask
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QJsonObject catalogueJson(const QStringList& args) {
+    const ToolRun run = tool(QStringList{"catalogue"} + args + QStringList{"--json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+    return doc.object();
+}
+
+void expectKeys(const QJsonObject& o, const QStringList& keys) {
+    for (const QString& k : keys)
+        EXPECT_TRUE(o.contains(k)) << k.toStdString();
+}
+
+const QStringList kCommonKeys = {"index",    "block",     "start", "startEpoch",
+                                 "endEpoch", "eventCode", "label", "path"};
+
+class CatalogueTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        qputenv("HOME", tmp.path().toUtf8());
+        qputenv("XDG_DOCUMENTS_DIR", (tmp.path() + "/Documents").toUtf8());
+    }
+    QString dir(const QString& name) {
+        QDir().mkpath(tmp.path() + "/" + name);
+        return tmp.path() + "/" + name;
+    }
+    QTemporaryDir tmp;
+};
+
+} // namespace
+
+TEST_F(CatalogueTool, BankCardJson) {
+    using namespace korvex::forge;
+    const QString root = dir("banks");
+    BankCardSpec spec;
+    spec.bankSize = 256 * 1024;
+    spec.channelCount = 2;
+    ForgeBank a;
+    a.serial = 500;
+    a.startTime =
+        QDateTime(QDate(2026, 12, 12), QTime(15, 20, 0), Qt::LocalTime).toSecsSinceEpoch();
+    a.durationSec = 60;
+    a.framesPerChannel = 2;
+    a.resolution[0] = 13;
+    a.resolution[1] = 2;
+    ForgeBank b = a;
+    b.slot = 1;
+    b.serial = 501;
+    b.startTime += 60;
+    b.event = true;
+    spec.banks = {a, b};
+    ASSERT_EQ(writeBankCard(root, spec), 0);
+
+    const QJsonObject o = catalogueJson({root});
+    EXPECT_EQ(o["mediaKind"].toInt(), 1);
+    EXPECT_EQ(o["channelCount"].toInt(), 2);
+    EXPECT_EQ(o["channelSizes"].toArray(),
+              (QJsonArray{QJsonArray{1920, 1088}, QJsonArray{640, 480}}));
+    const QJsonArray entries = o["entries"].toArray();
+    ASSERT_EQ(entries.size(), 2);
+    const QJsonObject e = entries[1].toObject();
+    expectKeys(e, kCommonKeys + QStringList{"bankSerial", "slot", "channelInfo", "eventFlag",
+                                            "dataLength", "bankSize", "fileOffset"});
+    EXPECT_EQ(e["index"].toInt(), 1);
+    EXPECT_EQ(e["block"].toInt(), 501);
+    EXPECT_EQ(e["start"].toString(), "2026-12-12T15:21:00");
+    EXPECT_EQ(e["startEpoch"].toDouble(), a.startTime + 60);
+    EXPECT_EQ(e["endEpoch"].toDouble(), a.startTime + 120);
+    EXPECT_EQ(e["eventCode"].toInt(), 1);
+    EXPECT_EQ(e["label"].toString(), "Event");
+    EXPECT_EQ(e["path"].toString(), root + "/00.dav");
+    EXPECT_EQ(e["bankSize"].toInt(), 256 * 1024);
+    EXPECT_EQ(e["fileOffset"].toInt(), 256 * 1024);
+    EXPECT_EQ(entries[0].toObject()["label"].toString(), "");
+}
+
+TEST_F(CatalogueTool, RecordingCardJson) {
+    using namespace korvex::forge;
+    const QString root = dir("recordings");
+    RecordingCardSpec spec;
+    ForgeRecording r1;
+    r1.sequence = 9;
+    r1.start = QDateTime(QDate(2026, 12, 12), QTime(15, 30, 0));
+    r1.flags = "EPPPI----O-";
+    r1.channels = 2;
+    r1.durationSec = 60;
+    r1.mf2 = true;
+    ForgeRecording r2 = r1;
+    r2.sequence = 10;
+    r2.start = r1.start.addSecs(2000); // more than 1000 s after the first ended: new block
+    r2.flags = "N";
+    r2.mf2 = false;
+    spec.recordings = {r2, r1};
+    spec.configPassword = "pin";
+    ASSERT_EQ(writeRecordingCard(root, spec), 0);
+
+    const QJsonObject o = catalogueJson({root, "--password", "pin"});
+    EXPECT_EQ(o["mediaKind"].toInt(), 2);
+    EXPECT_EQ(o["channelCount"].toInt(), 2);
+    const QJsonArray entries = o["entries"].toArray();
+    ASSERT_EQ(entries.size(), 2);
+    const QJsonObject e = entries[0].toObject();
+    expectKeys(e, kCommonKeys +
+                      QStringList{"sequence", "mf2", "flags", "durationSec", "trailerChannels"});
+    EXPECT_EQ(e["sequence"].toInt(), 9);
+    EXPECT_TRUE(e["mf2"].toBool());
+    EXPECT_EQ(e["flags"].toString(), "EPPPI----O-");
+    EXPECT_EQ(e["label"].toString(), "DE(I----O-)");
+    EXPECT_EQ(e["eventCode"].toInt(), 3);
+    EXPECT_EQ(e["block"].toInt(), 1);
+    EXPECT_EQ(e["start"].toString(), "2026-12-12T15:30:00");
+    EXPECT_EQ(e["endEpoch"].toDouble() - e["startEpoch"].toDouble(), 60);
+    EXPECT_EQ(e["trailerChannels"].toInt(), 2);
+    const QJsonObject second = entries[1].toObject();
+    EXPECT_EQ(second["flags"].toString(), "N");
+    EXPECT_EQ(second["block"].toInt(), 2);
+    EXPECT_EQ(second["eventCode"].toInt(), 0);
+}
+
+TEST_F(CatalogueTool, ArchivesAndDroppedFiles) {
+    using namespace korvex::forge;
+    SmbSpec smb;
+    smb.bankSize = 256 * 1024;
+    ForgeBank b;
+    b.serial = 3;
+    b.framesPerChannel = 2;
+    smb.banks = {b};
+    smb.password = "open sesame";
+    const QString archive = tmp.path() + "/backup0.smb";
+    ASSERT_EQ(writeSmartBackup(archive, smb), 0);
+    const QJsonObject o = catalogueJson({archive, "--password", "open sesame"});
+    EXPECT_EQ(o["mediaKind"].toInt(), 1);
+    EXPECT_EQ(o["entries"].toArray().size(), 1);
+
+    const QString root = dir("card");
+    RecordingCardSpec spec;
+    ForgeRecording r;
+    spec.recordings = {r};
+    ASSERT_EQ(writeRecordingCard(root, spec), 0);
+    const QJsonObject one = catalogueJson({root + "/record/" + recordingFileName(r)});
+    EXPECT_EQ(one["mediaKind"].toInt(), 2);
+    EXPECT_EQ(one["entries"].toArray().size(), 1);
+}
+
+TEST_F(CatalogueTool, RefusalsExitNonZeroWithOneLine) {
+    using namespace korvex::forge;
+    SmbSpec smb;
+    smb.bankSize = 256 * 1024;
+    ForgeBank b;
+    b.framesPerChannel = 2;
+    smb.banks = {b};
+    smb.password = "right";
+    const QString archive = tmp.path() + "/locked.smb";
+    ASSERT_EQ(writeSmartBackup(archive, smb), 0);
+
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"catalogue", dir("empty")}, 1, "no recorder media in this folder"},
+        {{"catalogue", tmp.path() + "/absent"}, 1, "no such file or folder"},
+        {{"catalogue", archive, "--password", "wrong"}, 1, "password refused"},
+        {{"catalogue", archive}, 1, "password refused"}, // no terminal, no --password
+        {{"catalogue", "--bogus"}, 2, "unknown option --bogus"},
+        {{"frobnicate"}, 2, "unknown command frobnicate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolRun run = tool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.out.isEmpty());
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("korvex-tool: "));
+        EXPECT_TRUE(lines[0].contains(c.says)) << lines[0].toStdString();
+    }
+}
