@@ -29,6 +29,7 @@ void PasswordDialog::ChkPassword() {
     // The typed text itself never goes to the log.
     qDebug("%s %d", QByteArray(text.size(), '*').constData(), text.size());
     accepted_ = korvex::checkPassword(text, stored_, mode_, key_) ? 1 : 0;
+    lastChecked_ = text;
     if (!accepted_)
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Incorrect password!!"),
                              QMessageBox::Ok);

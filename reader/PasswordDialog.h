@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class PasswordDialog;
@@ -39,4 +40,5 @@ private:
     int mode_ = korvex::kPasswordIndexMode;
     uint8_t accepted_ = 0;
     bool checking_ = false;
+    std::optional<QString> lastChecked_;
 };

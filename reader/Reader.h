@@ -6,8 +6,11 @@
 #pragma once
 
 #include "reader/CatalogueTypes.h"
+#include "reader/LoadedUnit.h"
 #include "reader/PasswordCheck.h"
 #include "reader/RecordFormat.h"
+#include "reader/RecordingConversion.h"
+#include "reader/Telemetry.h"
 
 #include <QFile>
 #include <QMutex>
@@ -15,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace korvex {
@@ -69,10 +73,66 @@ public:
     uint8_t* deviceConfig() { return deviceConfig_.data(); }
     OpenFailure lastFailure() const { return lastFailure_; }
 
+    // Carry buffer of "$GPRMC" text split across GPS records; each store has its own.
+    NmeaCarry& nmeaCarry() { return nmea_; }
+
     void setPasswordPrompt(PasswordPrompt prompt) { passwordPrompt_ = std::move(prompt); }
 
     // The store's lock: the read and export threads hold it while they use the store.
     QMutex& mutex() const { return mutex_; }
+
+    // ---- record reading for playback ----
+    // Frame buffers are passed with their capacity; a record that does not fit is skipped
+    // (logged), never written short.
+    static constexpr uint32_t kEndOfPlayList = 0xFFFFFFFF;
+
+    // Loads bank `index` of the catalogue into the playback buffer and lists its records (from
+    // `targetSerial` on when non-zero, forward or backward); 0, or -1 when the bank cannot be read.
+    int loadBank(int index, const BankEntry& entry, bool reuseBuffer, bool backward,
+                 uint64_t targetSerial);
+    // Loads recording `index` into the playback buffer as records; the bytes placed, below 1 when
+    // the file cannot be read. Per-recording media list every record and build no backward list.
+    // Updates the audio parameters, the channel count and the per-channel picture sizes.
+    int64_t loadRecording(int index, const RecordingDescriptor& recording, bool reuseBuffer,
+                          bool backward, uint64_t targetSerial);
+    // Next record of the play list: the payload (video with its parameter sets in front) goes to
+    // `frame`, the header to `header`. Returns the bytes written, kEndOfPlayList at the end.
+    // Unlocked: only the read thread calls it, and it alone loads playback units while it runs.
+    uint32_t readNextRecord(uint8_t* frame, size_t capacity, RecordHeader* header);
+    // The same on the backward list; `keyFrame` tells whether the record starts a group. Returns
+    // 0 at the end (records without any bytes are passed over).
+    uint32_t readPrevRecord(uint8_t* frame, size_t capacity, RecordHeader* header, bool* keyFrame);
+    // Moves the read cursor to a channel-0 key frame near `time` (seconds): on the play list for
+    // play modes 0 and 3, on the backward list for 5 and 8; other modes do nothing.
+    void seek(int64_t time, int playMode);
+
+    std::vector<TelemetrySample> gsensorSamples() const;
+    int64_t startTime() const;
+    int64_t endTime() const;
+    uint32_t duration() const; // seconds, of the loaded recording
+    int audioSampleRate() const;
+    int audioChannelCount() const; // 0 until a recording with an audio stream was loaded
+    uint16_t ownerIndex() const;
+    int loadedChannelCount() const; // of the recording loaded for playback
+    QSize loadedPictureSize(int channel) const;
+    size_t playListSize() const;
+    size_t backwardListSize() const;
+
+    // ---- record reading for export (own buffer, list and cursor) ----
+    int loadBankForExport(const BankEntry& entry, bool reuseBuffer);
+    int64_t loadRecordingForExport(int index, const RecordingDescriptor& recording,
+                                   bool reuseBuffer);
+    // Returns the bytes written, 0 at the end of the export list.
+    uint32_t readNextExportRecord(uint8_t* frame, size_t capacity, RecordHeader* header);
+    size_t exportPosition() const;    // records handed out so far
+    size_t exportRecordCount() const; // records listed
+
+    // The 103-byte H.265 parameter sets for a picture size; returns 103, or 0 (nothing copied)
+    // for a size without a known set or an output smaller than the set.
+    int codecConfigForSize(int width, int height, uint8_t* out, size_t capacity) const;
+    // The audio codec configuration of the last loaded recording; its size, 0 when there is
+    // none, on bank media, or when it does not fit `capacity`.
+    int codecConfigOfFile(uint8_t* out, size_t capacity) const;
 
 private:
     bool askPassword(const QByteArray& stored, int mode, const QByteArray& key);
@@ -86,6 +146,11 @@ private:
                                 std::vector<RecordingDescriptor>& into);
     int catalogueFolder(const QString& folder, std::vector<RecordingDescriptor>& into);
     void finishRecordingCatalogue(std::vector<RecordingDescriptor>& list);
+    // Reads a bank into `unit` and lists its records; false when the bank cannot be read.
+    bool readBankInto(LoadedUnit& unit, const BankEntry& entry, bool reuseBuffer);
+    // Converts a recording into `unit` and records what it says about the media.
+    int64_t convertRecordingInto(LoadedUnit& unit, const RecordingDescriptor& recording,
+                                 uint16_t owner, bool reuseBuffer, ConvertedRecording& converted);
 
     mutable QMutex mutex_;
     QString root_;
@@ -105,8 +170,30 @@ private:
     bool currentMf2_ = false;
     QByteArray modelTag_;
     std::array<uint8_t, kDeviceConfigBlockSize> deviceConfig_{};
+    NmeaCarry nmea_;
     PasswordPrompt passwordPrompt_;
     OpenFailure lastFailure_ = OpenFailure::None;
+
+    // ---- record reading ----
+    LoadedUnit play_;
+    std::vector<RecordHeader> backward_;
+    // Shared by the play list and the backward list; atomic because readNextRecord runs unlocked.
+    std::atomic<size_t> cursor_{0};
+    std::vector<TelemetrySample> samples_;
+    BankEntry currentBank_;
+    uint16_t owner_ = 0;
+    int64_t startTime_ = 0;
+    int64_t endTime_ = 0;
+    uint32_t duration_ = 0;
+    int loadedChannels_ = 0;
+    std::array<uint32_t, kMaxRecordingChannels> loadedWidth_{};
+    std::array<uint32_t, kMaxRecordingChannels> loadedHeight_{};
+    std::array<uint8_t, kMaxRecordingChannels> recordingResolution_{};
+    int audioChannels_ = 0;
+    CodecConfig audioConfig_;
+
+    LoadedUnit export_;
+    std::atomic<size_t> exportCursor_{0};
 };
 
 // Picture size of a bank-media resolution code; the archive table knows code 16.

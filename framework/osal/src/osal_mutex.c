@@ -3,8 +3,7 @@
 #include <errno.h>
 #include <stddef.h>
 
-int OSA_mutexCreate(OSA_MutexHndl* hndl)
-{
+int OSA_mutexCreate(OSA_MutexHndl* hndl) {
     if (hndl == NULL)
         return EINVAL;
     pthread_mutexattr_t attr;
@@ -16,22 +15,19 @@ int OSA_mutexCreate(OSA_MutexHndl* hndl)
     return status;
 }
 
-int OSA_mutexDelete(OSA_MutexHndl* hndl)
-{
+int OSA_mutexDelete(OSA_MutexHndl* hndl) {
     if (hndl == NULL)
         return EINVAL;
     return pthread_mutex_destroy(&hndl->lock);
 }
 
-int OSA_mutexLock(OSA_MutexHndl* hndl)
-{
+int OSA_mutexLock(OSA_MutexHndl* hndl) {
     if (hndl == NULL)
         return EINVAL;
     return pthread_mutex_lock(&hndl->lock);
 }
 
-int OSA_mutexUnlock(OSA_MutexHndl* hndl)
-{
+int OSA_mutexUnlock(OSA_MutexHndl* hndl) {
     if (hndl == NULL)
         return EINVAL;
     return pthread_mutex_unlock(&hndl->lock);
