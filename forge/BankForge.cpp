@@ -13,13 +13,12 @@ using namespace detail;
 
 namespace {
 
-std::shared_ptr<PayloadSource> sourceOr(const std::shared_ptr<PayloadSource>& s)
-{
+std::shared_ptr<PayloadSource> sourceOr(const std::shared_ptr<PayloadSource>& s) {
     return s ? s : defaultPayloadSource();
 }
 
-QByteArray headerBytes(const ForgeBank& bank, uint16_t slotNumber, bool second, uint32_t dataLength)
-{
+QByteArray headerBytes(const ForgeBank& bank, uint16_t slotNumber, bool second,
+                       uint32_t dataLength) {
     BankHeader h;
     std::memset(&h, 0, sizeof h);
     h.checkCode = (!second && bank.badFirstCheckCode) ? 0 : kHeaderCheckCode;
@@ -38,12 +37,14 @@ QByteArray headerBytes(const ForgeBank& bank, uint16_t slotNumber, bool second, 
     return bytesOf(h);
 }
 
-bool isVersion2(char v) { return v >= '2' && v <= '9'; }
+bool isVersion2(char v) {
+    return v >= '2' && v <= '9';
+}
 
 } // namespace
 
-std::vector<ForgeRecord> planRecords(const ForgeBank& bank, const std::shared_ptr<PayloadSource>& sourceIn)
-{
+std::vector<ForgeRecord> planRecords(const ForgeBank& bank,
+                                     const std::shared_ptr<PayloadSource>& sourceIn) {
     const auto source = sourceOr(sourceIn);
     std::vector<ForgeRecord> out;
     const int channels = std::clamp(bank.channels, 0, 8);
@@ -62,6 +63,8 @@ std::vector<ForgeRecord> planRecords(const ForgeBank& bank, const std::shared_pt
         r.rate = rate;
         return r;
     };
+    // The impact of an event bank happens in its middle.
+    const int64_t impactUs = bank.event ? startUs + spanUs / 2 : -1;
     int64_t lastSecond = INT64_MIN;
     for (int k = 0; k < frames; ++k) {
         const int64_t t = timeOf(k);
@@ -71,24 +74,35 @@ std::vector<ForgeRecord> planRecords(const ForgeBank& bank, const std::shared_pt
             r.frameIndex = uint8_t(k % keyEvery);
             r.resolution = bank.resolution[c];
             PayloadRequest q;
-            q.type = kRecordVideo; q.channel = c; q.frame = k; q.frameIndex = r.frameIndex;
-            q.resolution = r.resolution; q.timeUs = t; q.intervalUs = interval;
+            q.type = kRecordVideo;
+            q.channel = c;
+            q.frame = k;
+            q.frameIndex = r.frameIndex;
+            q.resolution = r.resolution;
+            q.timeUs = t;
+            q.intervalUs = interval;
             r.payload = source->payload(q);
             out.push_back(std::move(r));
         }
         if (bank.audio) {
             ForgeRecord r = make(kRecordAudio, t, 0, 30);
             PayloadRequest q;
-            q.type = kRecordAudio; q.frame = k; q.timeUs = t; q.intervalUs = interval;
+            q.type = kRecordAudio;
+            q.frame = k;
+            q.timeUs = t;
+            q.intervalUs = interval;
             r.payload = source->payload(q);
             out.push_back(std::move(r));
         }
         if (bank.gsensor && k % gEvery == 0) {
             ForgeRecord r = make(kRecordGSensor, t, 0, 30);
             PayloadRequest q;
-            q.type = kRecordGSensor; q.frame = k; q.timeUs = t;
+            q.type = kRecordGSensor;
+            q.frame = k;
+            q.timeUs = t;
             q.intervalUs = timeOf(std::min(frames, k + gEvery)) - t;
             q.gsensorSamples = std::max(0, bank.gsensorSamplesPerRecord);
+            q.impactTimeUs = impactUs;
             r.payload = source->payload(q);
             out.push_back(std::move(r));
         }
@@ -96,13 +110,17 @@ std::vector<ForgeRecord> planRecords(const ForgeBank& bank, const std::shared_pt
             lastSecond = t / 1000000;
             ForgeRecord r = make(kRecordGps, t, 0, 1);
             PayloadRequest q;
-            q.type = kRecordGps; q.frame = k; q.timeUs = t; q.intervalUs = interval;
+            q.type = kRecordGps;
+            q.frame = k;
+            q.timeUs = t;
+            q.intervalUs = interval;
             r.payload = source->payload(q);
             out.push_back(std::move(r));
         }
     }
     if (bank.endRecord) {
-        const int64_t t = out.empty() ? startUs : int64_t(out.back().sec) * 1000000 + out.back().usec;
+        const int64_t t =
+            out.empty() ? startUs : int64_t(out.back().sec) * 1000000 + out.back().usec;
         out.push_back(make(kRecordEnd, t, 0, 0));
     }
     return out;
@@ -111,14 +129,15 @@ std::vector<ForgeRecord> planRecords(const ForgeBank& bank, const std::shared_pt
 namespace detail {
 
 BankLayout layoutBank(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile,
-                      const std::shared_ptr<PayloadSource>& source)
-{
+                      const std::shared_ptr<PayloadSource>& source) {
     BankLayout L;
     const bool v2 = isVersion2(bank.version);
     const uint64_t minimum = uint64_t(kFirstRecordOffset) + (v2 ? kSecondHeaderV2FromEnd : 0);
     if (bankSize < minimum) {
         L.error = QString("bank size %1 is too small (at least %2 bytes for version '%3')")
-                      .arg(bankSize).arg(minimum).arg(QChar(bank.version));
+                      .arg(bankSize)
+                      .arg(minimum)
+                      .arg(QChar(bank.version));
         return L;
     }
     const std::vector<ForgeRecord> records =
@@ -146,11 +165,15 @@ BankLayout layoutBank(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile
     if (recordsEnd > limit) {
         L.error = QString("bank serial %1: records end at byte %2 but the bank allows %3 "
                           "(bank size %4); use fewer frames or a larger bank size")
-                      .arg(bank.serial).arg(recordsEnd).arg(limit).arg(bankSize);
+                      .arg(bank.serial)
+                      .arg(recordsEnd)
+                      .arg(limit)
+                      .arg(bankSize);
         return L;
     }
     const int perFile = std::max(1, slotsPerFile);
-    L.slotNumber = uint16_t(bank.slotNumber >= 0 ? bank.slotNumber : bank.file * perFile + bank.slot);
+    L.slotNumber =
+        uint16_t(bank.slotNumber >= 0 ? bank.slotNumber : bank.file * perFile + bank.slot);
     L.dataLength = bank.dataLength >= 0 ? uint32_t(bank.dataLength) : uint32_t(recordsEnd);
     L.records = blob;
     L.firstHeader = headerBytes(bank, L.slotNumber, false, L.dataLength);
@@ -161,20 +184,20 @@ BankLayout layoutBank(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile
     return L;
 }
 
-std::vector<Piece> bankPieces(const BankLayout& L, uint64_t bankStart)
-{
+std::vector<Piece> bankPieces(const BankLayout& L, uint64_t bankStart) {
     std::vector<Piece> out;
     out.push_back({bankStart, L.firstHeader});
-    if (!L.secondHeader.isEmpty()) out.push_back({bankStart + L.secondOffset, L.secondHeader});
-    if (!L.records.isEmpty()) out.push_back({bankStart + kFirstRecordOffset, L.records});
+    if (!L.secondHeader.isEmpty())
+        out.push_back({bankStart + L.secondOffset, L.secondHeader});
+    if (!L.records.isEmpty())
+        out.push_back({bankStart + kFirstRecordOffset, L.records});
     return out;
 }
 
 } // namespace detail
 
 QByteArray bankBytes(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile,
-                     const std::shared_ptr<PayloadSource>& source)
-{
+                     const std::shared_ptr<PayloadSource>& source) {
     const BankLayout L = layoutBank(bank, bankSize, slotsPerFile, source);
     if (!L.ok) {
         warn(L.error);
@@ -186,18 +209,15 @@ QByteArray bankBytes(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile,
     return out;
 }
 
-uint64_t totalMediaSizeForFiles(int files)
-{
+uint64_t totalMediaSizeForFiles(int files) {
     return uint64_t(kMediaSizeReserve) + uint64_t(std::max(0, files - 1)) * uint64_t(kBankFileSpan);
 }
 
-QString bankFileName(int file, const std::string& extension)
-{
+QString bankFileName(int file, const std::string& extension) {
     return QString::asprintf("%02d.", file) + QString::fromStdString(extension);
 }
 
-int writeBankCard(const QString& root, const BankCardSpec& spec)
-{
+int writeBankCard(const QString& root, const BankCardSpec& spec) {
     if (!QDir().mkpath(root)) {
         warn(QString("cannot create folder %1").arg(root));
         return -1;
@@ -207,7 +227,8 @@ int writeBankCard(const QString& root, const BankCardSpec& spec)
         return -1;
     }
     int highestBankFile = -1;
-    for (const ForgeBank& b : spec.banks) highestBankFile = std::max(highestBankFile, b.file);
+    for (const ForgeBank& b : spec.banks)
+        highestBankFile = std::max(highestBankFile, b.file);
 
     uint64_t total = spec.totalMediaSize;
     int files;
@@ -236,7 +257,10 @@ int writeBankCard(const QString& root, const BankCardSpec& spec)
     for (const ForgeBank& b : spec.banks) {
         if (b.file < 0 || b.slot < 0 || b.slot >= slotsOf(b.file)) {
             warn(QString("bank serial %1: slot %2 of file %3 does not exist (%4 slots per file)")
-                     .arg(b.serial).arg(b.slot).arg(b.file).arg(slotsOf(b.file)));
+                     .arg(b.serial)
+                     .arg(b.slot)
+                     .arg(b.file)
+                     .arg(slotsOf(b.file)));
             return -1;
         }
         if (!used.insert({b.file, b.slot}).second) {
@@ -254,10 +278,12 @@ int writeBankCard(const QString& root, const BankCardSpec& spec)
     }
 
     for (int f = 0; f < files; ++f) {
-        if (missing.count(f)) continue;
+        if (missing.count(f))
+            continue;
         const QString path = root + "/" + bankFileName(f, extOf(f));
         const uint64_t size = uint64_t(slotsOf(f)) * spec.bankSize;
-        if (writeSparseFile(path, size, piecesOfFile[f]) != 0) return -1;
+        if (writeSparseFile(path, size, piecesOfFile[f]) != 0)
+            return -1;
     }
 
     if (spec.writeIndex) {
@@ -281,19 +307,19 @@ int writeBankCard(const QString& root, const BankCardSpec& spec)
     return 0;
 }
 
-QByteArray indexPasswordStoredForm(const QString& password)
-{
+QByteArray indexPasswordStoredForm(const QString& password) {
     const QByteArray in = password.toUtf8().left(kSettingsPasswordSize);
     QByteArray out(kSettingsPasswordSize, '\0');
-    for (int i = 0; i < in.size(); ++i) out[i] = char(uint8_t(uint8_t(in[i]) - 20));
+    for (int i = 0; i < in.size(); ++i)
+        out[i] = char(uint8_t(uint8_t(in[i]) - 20));
     return out;
 }
 
-QByteArray smbPasswordStoredForm(const QString& password)
-{
+QByteArray smbPasswordStoredForm(const QString& password) {
     const QByteArray in = password.toUtf8().left(kSmbPasswordSize);
     QByteArray out(kSmbPasswordSize, '\0');
-    for (int i = 0; i < in.size(); ++i) out[i] = char(uint8_t(uint8_t(in[i]) - 20));
+    for (int i = 0; i < in.size(); ++i)
+        out[i] = char(uint8_t(uint8_t(in[i]) - 20));
     return out;
 }
 

@@ -25,12 +25,10 @@ int writeSparseFile(const QString& path, uint64_t size, const std::vector<Piece>
 // Writes a whole small file. Returns 0 or -1.
 int writeWholeFile(const QString& path, const QByteArray& bytes);
 
-template <typename T> void put(QByteArray& buf, int offset, T value)
-{
+template <typename T> void put(QByteArray& buf, int offset, T value) {
     std::memcpy(buf.data() + offset, &value, sizeof(T));
 }
-template <typename T> QByteArray bytesOf(const T& value)
-{
+template <typename T> QByteArray bytesOf(const T& value) {
     return QByteArray(reinterpret_cast<const char*>(&value), int(sizeof(T)));
 }
 
@@ -38,11 +36,11 @@ template <typename T> QByteArray bytesOf(const T& value)
 struct BankLayout {
     bool ok = false;
     QString error;
-    QByteArray firstHeader;     // 203 bytes at 0
-    QByteArray secondHeader;    // 203 bytes at secondOffset (empty when missing)
+    QByteArray firstHeader;  // 203 bytes at 0
+    QByteArray secondHeader; // 203 bytes at secondOffset (empty when missing)
     uint32_t secondOffset = 0;
-    QByteArray records;         // at kFirstRecordOffset
-    uint32_t dataLength = 0;    // value written in the second header
+    QByteArray records;      // at kFirstRecordOffset
+    uint32_t dataLength = 0; // value written in the second header
     uint16_t slotNumber = 0;
 };
 BankLayout layoutBank(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile,

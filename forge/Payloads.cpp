@@ -1,4 +1,4 @@
-// Default payload source: arbitrary video/audio bytes, real G-sensor samples and GPS text.
+// Placeholder payload source: arbitrary video/audio bytes, real G-sensor samples and GPS text.
 #include "forge/Forge.h"
 #include "forge/ForgeInternal.h"
 #include "reader/RecordFormat.h"
@@ -11,26 +11,28 @@
 namespace korvex::forge {
 namespace {
 
-QByteArray videoPayload(const PayloadRequest& r)
-{
+QByteArray videoPayload(const PayloadRequest& r) {
     const bool key = r.frameIndex == 0;
     const int size = key ? 1024 : 256;
     QByteArray out(size, '\0');
     // Annex-B start code and a NAL header (IDR slice or non-IDR slice), then filler.
-    out[0] = 0; out[1] = 0; out[2] = 0; out[3] = 1;
+    out[0] = 0;
+    out[1] = 0;
+    out[2] = 0;
+    out[3] = 1;
     out[4] = char(key ? 0x65 : 0x41);
     uint32_t x = uint32_t(r.channel * 7919 + r.frame * 104729 + 1);
     for (int i = 5; i < size; ++i) {
         x = x * 1103515245u + 12345u;
         uint8_t b = uint8_t(x >> 16);
-        if (b == 0) b = 0x5a; // never form a start code
+        if (b == 0)
+            b = 0x5a; // never form a start code
         out[i] = char(b);
     }
     return out;
 }
 
-QByteArray audioPayload(const PayloadRequest& r)
-{
+QByteArray audioPayload(const PayloadRequest& r) {
     // 256 samples of 16-bit mono 8192 Hz: a quiet 440 Hz tone continuing over record time.
     constexpr int kSamples = 256;
     constexpr double kRate = 8192.0;
@@ -44,8 +46,7 @@ QByteArray audioPayload(const PayloadRequest& r)
     return out;
 }
 
-QByteArray gsensorPayload(const PayloadRequest& r)
-{
+QByteArray gsensorPayload(const PayloadRequest& r) {
     const int n = std::max(0, r.gsensorSamples);
     QByteArray out(n * int(sizeof(TelemetrySample)), '\0');
     const int64_t step = n > 0 ? std::max<int64_t>(1, r.intervalUs / n) : 0;
@@ -63,8 +64,7 @@ QByteArray gsensorPayload(const PayloadRequest& r)
     return out;
 }
 
-QByteArray gpsPayload(const PayloadRequest& r)
-{
+QByteArray gpsPayload(const PayloadRequest& r) {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(r.timeUs / 1000000, Qt::UTC);
     // A slow drive eastward from central Seoul: 37 deg 33.9 N, 126 deg 58.98 E.
     const double secs = double(r.timeUs % 86400000000LL) / 1e6;
@@ -74,32 +74,40 @@ QByteArray gpsPayload(const PayloadRequest& r)
                   t.toString("HHmmss").toLatin1().constData(), lonMin,
                   t.toString("ddMMyy").toLatin1().constData());
     uint8_t sum = 0;
-    for (const char* p = body; *p; ++p) sum ^= uint8_t(*p);
+    for (const char* p = body; *p; ++p)
+        sum ^= uint8_t(*p);
     char line[200];
     std::snprintf(line, sizeof line, "$%s*%02X\r\n", body, sum);
     return QByteArray(line);
 }
 
-class DefaultPayloadSource : public PayloadSource {
+class PlaceholderPayloadSource : public PayloadSource {
 public:
-    QByteArray payload(const PayloadRequest& r) override
-    {
+    QByteArray payload(const PayloadRequest& r) override {
         switch (r.type) {
-        case kRecordVideo: return videoPayload(r);
-        case kRecordAudio: return audioPayload(r);
-        case kRecordGSensor: return gsensorPayload(r);
-        case kRecordGps: return gpsPayload(r);
-        default: return QByteArray();
+        case kRecordVideo:
+            return videoPayload(r);
+        case kRecordAudio:
+            return audioPayload(r);
+        case kRecordGSensor:
+            return gsensorPayload(r);
+        case kRecordGps:
+            return gpsPayload(r);
+        default:
+            return QByteArray();
         }
     }
 };
 
 } // namespace
 
-std::shared_ptr<PayloadSource> defaultPayloadSource()
-{
-    static std::shared_ptr<PayloadSource> source = std::make_shared<DefaultPayloadSource>();
+std::shared_ptr<PayloadSource> placeholderPayloadSource() {
+    static std::shared_ptr<PayloadSource> source = std::make_shared<PlaceholderPayloadSource>();
     return source;
+}
+
+std::shared_ptr<PayloadSource> defaultPayloadSource() {
+    return placeholderPayloadSource();
 }
 
 } // namespace korvex::forge

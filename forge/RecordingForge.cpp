@@ -17,24 +17,23 @@ constexpr int kMf2ChunkHeader = 16;
 constexpr int kMf2InfoSize = 88;
 constexpr int kMf2TrackDescriptor = 4128;
 
-QSize pictureOf(const ForgeRecording& r, int c)
-{
-    if (c < int(r.pictures.size()) && r.pictures[size_t(c)].isValid()) return r.pictures[size_t(c)];
+QSize pictureOf(const ForgeRecording& r, int c) {
+    if (c < int(r.pictures.size()) && r.pictures[size_t(c)].isValid())
+        return r.pictures[size_t(c)];
     return QSize(1920, 1080);
 }
 
-class DefaultBodyWriter : public RecordingBodyWriter {
+class PlaceholderBodyWriter : public RecordingBodyWriter {
 public:
-    QByteArray body(const ForgeRecording& r) override
-    {
+    QByteArray body(const ForgeRecording& r) override {
         QByteArray out;
         if (r.mf2) {
             const int tracks = std::clamp(r.channels, 0, 8);
             QByteArray chunk(kMf2ChunkHeader + kMf2InfoSize, '\0');
             std::memcpy(chunk.data(), "MF2I", 4);
-            put<uint32_t>(chunk, 4, 0);                  // track index
-            put<uint32_t>(chunk, 8, 0);                  // time ms
-            put<uint32_t>(chunk, 12, kMf2InfoSize);      // payload size
+            put<uint32_t>(chunk, 4, 0);             // track index
+            put<uint32_t>(chunk, 8, 0);             // time ms
+            put<uint32_t>(chunk, 12, kMf2InfoSize); // payload size
             put<uint32_t>(chunk, kMf2ChunkHeader + 0, uint32_t(tracks * kMf2TrackDescriptor));
             put<uint32_t>(chunk, kMf2ChunkHeader + 84, uint32_t(tracks));
             out += chunk;
@@ -47,8 +46,9 @@ public:
                 out += d;
             }
         } else {
-            static const unsigned char ftyp[] = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm',
-                                                 0, 0, 2, 0, 'i', 's', 'o', 'm', 'm', 'p', '4', '1'};
+            static const unsigned char ftyp[] = {0,   0,   0,   0x18, 'f', 't', 'y', 'p',
+                                                 'i', 's', 'o', 'm',  0,   0,   2,   0,
+                                                 'i', 's', 'o', 'm',  'm', 'p', '4', '1'};
             out.append(reinterpret_cast<const char*>(ftyp), int(sizeof ftyp));
             QByteArray fre(16, '\0');
             fre[3] = 16;
@@ -59,17 +59,16 @@ public:
     }
 };
 
-QByteArray nameField(const QString& name, int width)
-{
+QByteArray nameField(const QString& name, int width) {
     QByteArray n = name.toUtf8().left(width - 1);
     n.append(QByteArray(width - n.size(), '\0'));
     return n;
 }
 
-QByteArray trailerBytes(const ForgeRecording& r, const QString& fileName)
-{
+QByteArray trailerBytes(const ForgeRecording& r, const QString& fileName) {
     QString name = r.trailerName.isEmpty() ? fileName : r.trailerName;
-    if (r.corruptTrailer) name = "XXX" + name.mid(3);
+    if (r.corruptTrailer)
+        name = "XXX" + name.mid(3);
     const int channels = r.channels;
     const size_t nEvents = std::min<size_t>(r.events.size(), kTrailerEventCount);
     if (r.legacyTrailer) {
@@ -107,21 +106,25 @@ QByteArray trailerBytes(const ForgeRecording& r, const QString& fileName)
 
 } // namespace
 
-std::shared_ptr<RecordingBodyWriter> defaultBodyWriter()
-{
-    static std::shared_ptr<RecordingBodyWriter> writer = std::make_shared<DefaultBodyWriter>();
+std::shared_ptr<RecordingBodyWriter> placeholderBodyWriter() {
+    static std::shared_ptr<RecordingBodyWriter> writer = std::make_shared<PlaceholderBodyWriter>();
     return writer;
 }
 
-QDateTime recordingStart(const ForgeRecording& r)
-{
-    if (r.start.isValid()) return r.start;
-    return QDateTime(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime).addSecs(60 * qint64(r.sequence));
+std::shared_ptr<RecordingBodyWriter> defaultBodyWriter() {
+    return placeholderBodyWriter();
 }
 
-QString recordingFileName(const ForgeRecording& r)
-{
-    const QString ext = !r.extension.isEmpty() ? r.extension : (r.mf2 ? QString("MF2") : QString("mp4"));
+QDateTime recordingStart(const ForgeRecording& r) {
+    if (r.start.isValid())
+        return r.start;
+    return QDateTime(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime)
+        .addSecs(60 * qint64(r.sequence));
+}
+
+QString recordingFileName(const ForgeRecording& r) {
+    const QString ext =
+        !r.extension.isEmpty() ? r.extension : (r.mf2 ? QString("MF2") : QString("mp4"));
     return QString("%1_%2_%3_%4.%5")
         .arg(r.prefix)
         .arg(r.sequence, 7, 10, QChar('0'))
@@ -129,11 +132,11 @@ QString recordingFileName(const ForgeRecording& r)
         .arg(r.flags, ext);
 }
 
-QByteArray recordingFileBytes(const ForgeRecording& r)
-{
+QByteArray recordingFileBytes(const ForgeRecording& r) {
     const auto writer = r.body ? r.body : defaultBodyWriter();
     QByteArray out = writer->body(r);
-    if (r.noTrailer) return out;
+    if (r.noTrailer)
+        return out;
     if (r.legacyTrailer) {
         out += trailerBytes(r, recordingFileName(r));
         out.append(QByteArray(kLegacyTrailerFromEnd - kLegacyTrailerSize, '\0'));
@@ -144,8 +147,7 @@ QByteArray recordingFileBytes(const ForgeRecording& r)
     return out;
 }
 
-QByteArray configPasswordStoredForm(const QString& password)
-{
+QByteArray configPasswordStoredForm(const QString& password) {
     const QByteArray in = password.toUtf8().left(16);
     QByteArray out(16, '\0');
     for (int i = 0; i < in.size(); ++i) {
@@ -155,35 +157,37 @@ QByteArray configPasswordStoredForm(const QString& password)
     return out;
 }
 
-QByteArray configFileBytes(const QByteArray& blockIn, const QString& password, bool badDigest)
-{
+QByteArray configFileBytes(const QByteArray& blockIn, const QString& password, bool badDigest) {
     QByteArray block = blockIn.left(kConfigBlockSize);
     block.append(QByteArray(kConfigBlockSize - block.size(), '\0'));
-    if (!password.isEmpty()) block.replace(8, 16, configPasswordStoredForm(password));
+    if (!password.isEmpty())
+        block.replace(8, 16, configPasswordStoredForm(password));
     QByteArray digested = block;
-    if (badDigest) digested[100] = char(digested[100] ^ 0x5a);
+    if (badDigest)
+        digested[100] = char(digested[100] ^ 0x5a);
     const QByteArray hex = QCryptographicHash::hash(digested, QCryptographicHash::Md5).toHex();
     QByteArray out = block;
-    out += hex;                                             // 32 lower-case hex characters
+    out += hex;                                                 // 32 lower-case hex characters
     out.append(QByteArray(kConfigFileSize - out.size(), '\0')); // 96 zero bytes
     return out;
 }
 
-int writeRecordingCard(const QString& root, const RecordingCardSpec& spec)
-{
+int writeRecordingCard(const QString& root, const RecordingCardSpec& spec) {
     QDir dir;
     if (!dir.mkpath(root)) {
         warn(QString("cannot create folder %1").arg(root));
         return -1;
     }
-    if (spec.marker && writeWholeFile(root + "/.Velsor.cfg", QByteArray()) != 0) return -1;
+    if (spec.marker && writeWholeFile(root + "/.Velsor.cfg", QByteArray()) != 0)
+        return -1;
     if (spec.config) {
         if (!dir.mkpath(root + "/Config")) {
             warn(QString("cannot create folder %1/Config").arg(root));
             return -1;
         }
-        if (writeWholeFile(root + "/Config/DudadIda.cfg",
-                           configFileBytes(spec.configBlock, spec.configPassword, spec.badConfigDigest)) != 0)
+        if (writeWholeFile(
+                root + "/Config/DudadIda.cfg",
+                configFileBytes(spec.configBlock, spec.configPassword, spec.badConfigDigest)) != 0)
             return -1;
     }
     if (spec.recordFolder || !spec.recordings.empty()) {
@@ -197,7 +201,8 @@ int writeRecordingCard(const QString& root, const RecordingCardSpec& spec)
             warn("a recording needs flag letters");
             return -1;
         }
-        if (writeWholeFile(root + "/record/" + recordingFileName(r), recordingFileBytes(r)) != 0) return -1;
+        if (writeWholeFile(root + "/record/" + recordingFileName(r), recordingFileBytes(r)) != 0)
+            return -1;
     }
     return 0;
 }

@@ -6,8 +6,7 @@
 namespace korvex::forge {
 using namespace detail;
 
-int writeSmartBackup(const QString& path, const SmbSpec& spec)
-{
+int writeSmartBackup(const QString& path, const SmbSpec& spec) {
     if (spec.banks.empty()) {
         warn("a smart-backup archive needs at least one bank");
         return -1;

@@ -1,5 +1,5 @@
-// Byte-level checks of what the forge writes: index, banks, records, trailers, configuration, archives.
-// These tests read the files back by offset only; they never use the reader.
+// Byte-level checks of what the forge writes: index, banks, records, trailers, configuration,
+// archives. These tests read the files back by offset only; they never use the reader.
 #include "forge/Forge.h"
 
 #include <gtest/gtest.h>
@@ -20,30 +20,29 @@ namespace {
 
 constexpr uint32_t kMiB = 1u << 20;
 
-QByteArray readAll(const QString& path)
-{
+QByteArray readAll(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
     return f.readAll();
 }
 
-template <typename T> T at(const QByteArray& b, qint64 offset)
-{
+template <typename T> T at(const QByteArray& b, qint64 offset) {
     T v{};
     EXPECT_LE(offset + qint64(sizeof(T)), b.size());
-    if (offset + qint64(sizeof(T)) <= b.size()) std::memcpy(&v, b.constData() + offset, sizeof(T));
+    if (offset + qint64(sizeof(T)) <= b.size())
+        std::memcpy(&v, b.constData() + offset, sizeof(T));
     return v;
 }
 
-qint64 diskBytes(const QString& path)
-{
+qint64 diskBytes(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
     return qint64(st.st_blocks) * 512;
 }
 
-ForgeBank bank(int file, int slot, uint32_t serial, int32_t start)
-{
+ForgeBank bank(int file, int slot, uint32_t serial, int32_t start) {
     ForgeBank b;
     b.file = file;
     b.slot = slot;
@@ -67,8 +66,7 @@ struct ParsedRecord {
 };
 
 // Walks records from 33,792 until an end record or `limit`.
-std::vector<ParsedRecord> parseRecords(const QByteArray& bank, qint64 limit)
-{
+std::vector<ParsedRecord> parseRecords(const QByteArray& bank, qint64 limit) {
     std::vector<ParsedRecord> out;
     qint64 pos = 33792;
     while (pos + 45 <= limit) {
@@ -85,7 +83,8 @@ std::vector<ParsedRecord> parseRecords(const QByteArray& bank, qint64 limit)
         r.channel = at<uint8_t>(bank, pos + 25);
         out.push_back(r);
         pos += 45 + r.length;
-        if (r.type == 0x8888) break;
+        if (r.type == 0x8888)
+            break;
     }
     return out;
 }
@@ -94,8 +93,7 @@ std::vector<ParsedRecord> parseRecords(const QByteArray& bank, qint64 limit)
 
 // ---- Index file ------------------------------------------------------------------------------
 
-TEST(ForgeIndex, FirstStretchAndSettingsBlock)
-{
+TEST(ForgeIndex, FirstStretchAndSettingsBlock) {
     QTemporaryDir dir;
     BankCardSpec spec;
     spec.channelCount = 4;
@@ -110,12 +108,12 @@ TEST(ForgeIndex, FirstStretchAndSettingsBlock)
     EXPECT_EQ(at<uint8_t>(idx, 28), 4);
     EXPECT_EQ(at<uint32_t>(idx, 84), kMiB);
     EXPECT_EQ(idx.mid(512000 + 18, 10), QByteArray(10, '\0')); // no marker, no password
-    for (int f = 0; f < 3; ++f) EXPECT_TRUE(QFile::exists(dir.path() + QString::asprintf("/%02d.dav", f)));
+    for (int f = 0; f < 3; ++f)
+        EXPECT_TRUE(QFile::exists(dir.path() + QString::asprintf("/%02d.dav", f)));
     EXPECT_FALSE(QFile::exists(dir.path() + "/03.dav"));
 }
 
-TEST(ForgeIndex, PasswordMarkerAndStoredForm)
-{
+TEST(ForgeIndex, PasswordMarkerAndStoredForm) {
     QTemporaryDir dir;
     BankCardSpec spec;
     spec.password = "abc";
@@ -132,11 +130,11 @@ TEST(ForgeIndex, PasswordMarkerAndStoredForm)
 
     EXPECT_EQ(indexPasswordStoredForm("0123456789").size(), 8); // 8 characters at most
     EXPECT_EQ(uint8_t(indexPasswordStoredForm("0123456789")[7]), uint8_t('7' - 20));
-    EXPECT_EQ(uint8_t(indexPasswordStoredForm(QString(QChar(10)))[0]), uint8_t(246)); // (10 - 20) mod 256
+    EXPECT_EQ(uint8_t(indexPasswordStoredForm(QString(QChar(10)))[0]),
+              uint8_t(246)); // (10 - 20) mod 256
 }
 
-TEST(ForgeIndex, SettingsBlockIsKept)
-{
+TEST(ForgeIndex, SettingsBlockIsKept) {
     QTemporaryDir dir;
     BankCardSpec spec;
     spec.settingsBlock = QByteArray(431, '\x07');
@@ -146,8 +144,7 @@ TEST(ForgeIndex, SettingsBlockIsKept)
     EXPECT_EQ(idx.mid(512000, 431), QByteArray(431, '\x07'));
 }
 
-TEST(ForgeIndex, TotalMediaSizeSetsFileCount)
-{
+TEST(ForgeIndex, TotalMediaSizeSetsFileCount) {
     QTemporaryDir dir;
     BankCardSpec spec;
     spec.totalMediaSize = 32000000000ull; // N = 14: files 00..14
@@ -169,8 +166,7 @@ TEST(ForgeIndex, TotalMediaSizeSetsFileCount)
 
 // ---- Bank files ------------------------------------------------------------------------------
 
-TEST(ForgeBankFile, SparseSizeAndHeadersVersion2)
-{
+TEST(ForgeBankFile, SparseSizeAndHeadersVersion2) {
     QTemporaryDir dir;
     BankCardSpec spec;
     spec.channelCount = 2;
@@ -223,8 +219,7 @@ TEST(ForgeBankFile, SparseSizeAndHeadersVersion2)
     EXPECT_EQ(file.mid(0, 203), QByteArray(203, '\0'));
 }
 
-TEST(ForgeBankFile, RecordsFollowTheFormat)
-{
+TEST(ForgeBankFile, RecordsFollowTheFormat) {
     ForgeBank b = bank(0, 0, 5, 1797057000);
     b.framesPerChannel = 65;
     b.durationSec = 13; // 5 frames per second
@@ -253,7 +248,10 @@ TEST(ForgeBankFile, RecordsFollowTheFormat)
             EXPECT_TRUE(payload.startsWith(QByteArray("\0\0\0\1", 4)));
             ++video[r.channel];
             break;
-        case 0x7778: ++audio; EXPECT_GT(r.length, 0u); break;
+        case 0x7778:
+            ++audio;
+            EXPECT_GT(r.length, 0u);
+            break;
         case 0x7779:
             ++gsensor;
             EXPECT_EQ(r.length % 14, 0u);
@@ -265,8 +263,10 @@ TEST(ForgeBankFile, RecordsFollowTheFormat)
             EXPECT_TRUE(payload.contains("$GPRMC")) << payload.constData();
             EXPECT_TRUE(payload.endsWith("\r\n"));
             break;
-        case 0x8888: break;
-        default: ADD_FAILURE() << "unexpected type " << r.type;
+        case 0x8888:
+            break;
+        default:
+            ADD_FAILURE() << "unexpected type " << r.type;
         }
     }
     EXPECT_EQ(video[0], 65);
@@ -278,8 +278,7 @@ TEST(ForgeBankFile, RecordsFollowTheFormat)
     EXPECT_EQ(recs.front().serial, 5u * 1000000u);
 }
 
-TEST(ForgeBankFile, Version1EmptyAndMissingHeaders)
-{
+TEST(ForgeBankFile, Version1EmptyAndMissingHeaders) {
     QTemporaryDir dir;
     BankCardSpec spec;
     spec.bankSize = 256 * 1024;
@@ -313,8 +312,7 @@ TEST(ForgeBankFile, Version1EmptyAndMissingHeaders)
     EXPECT_EQ(f.mid(s2 + 16384, 203), QByteArray(203, '\0'));
 }
 
-TEST(ForgeBankFile, ExplicitRecordsAndNoEndRecord)
-{
+TEST(ForgeBankFile, ExplicitRecordsAndNoEndRecord) {
     ForgeBank b = bank(0, 0, 9, 1000);
     b.framesPerChannel = 3;
     b.endRecord = false;
@@ -334,8 +332,7 @@ TEST(ForgeBankFile, ExplicitRecordsAndNoEndRecord)
     EXPECT_EQ(uint32_t(parsed.back().offset + 45 + 3), len);
 }
 
-TEST(ForgeBankFile, RefusesWhatDoesNotFit)
-{
+TEST(ForgeBankFile, RefusesWhatDoesNotFit) {
     QTemporaryDir dir;
     BankCardSpec spec;
     spec.bankSize = 300000; // version 2 leaves 61,408 bytes for records
@@ -352,16 +349,14 @@ namespace {
 class CountingSource : public PayloadSource {
 public:
     int calls = 0;
-    QByteArray payload(const PayloadRequest& r) override
-    {
+    QByteArray payload(const PayloadRequest& r) override {
         ++calls;
         return QByteArray(r.type == 0x7777 ? 7 : 3, 'p');
     }
 };
 } // namespace
 
-TEST(ForgeBankFile, PayloadSourceIsSwappable)
-{
+TEST(ForgeBankFile, PayloadSourceIsSwappable) {
     auto src = std::make_shared<CountingSource>();
     ForgeBank b = bank(0, 0, 1, 1000);
     b.channels = 1;
@@ -378,8 +373,7 @@ TEST(ForgeBankFile, PayloadSourceIsSwappable)
 
 // ---- Per-recording media ---------------------------------------------------------------------
 
-TEST(ForgeRecordingCard, FileNames)
-{
+TEST(ForgeRecordingCard, FileNames) {
     ForgeRecording r;
     r.sequence = 12;
     r.start = QDateTime(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
@@ -391,8 +385,7 @@ TEST(ForgeRecordingCard, FileNames)
     EXPECT_EQ(recordingFileName(r).left(28), "REC_0000012_20261212-153000_");
 }
 
-TEST(ForgeRecordingCard, MarkerConfigAndCurrentTrailer)
-{
+TEST(ForgeRecordingCard, MarkerConfigAndCurrentTrailer) {
     QTemporaryDir dir;
     RecordingCardSpec spec;
     ForgeRecording r;
@@ -427,8 +420,7 @@ TEST(ForgeRecordingCard, MarkerConfigAndCurrentTrailer)
     EXPECT_FALSE(f.mid(f.size() - 1024, 28) == name.left(28).toUtf8());
 }
 
-TEST(ForgeRecordingCard, LegacyTrailer)
-{
+TEST(ForgeRecordingCard, LegacyTrailer) {
     ForgeRecording r;
     r.sequence = 4;
     r.legacyTrailer = true;
@@ -450,8 +442,7 @@ TEST(ForgeRecordingCard, LegacyTrailer)
     EXPECT_EQ(at<uint32_t>(recordingFileBytes(r), t + 136), 900u);
 }
 
-TEST(ForgeRecordingCard, Mf2BodyCorruptTrailerAndSwappableBody)
-{
+TEST(ForgeRecordingCard, Mf2BodyCorruptTrailerAndSwappableBody) {
     ForgeRecording r;
     r.mf2 = true;
     r.channels = 2;
@@ -479,8 +470,7 @@ TEST(ForgeRecordingCard, Mf2BodyCorruptTrailerAndSwappableBody)
     EXPECT_EQ(g.left(5000), QByteArray(5000, 'b'));
 }
 
-TEST(ForgeRecordingCard, ConfigDigestAndPassword)
-{
+TEST(ForgeRecordingCard, ConfigDigestAndPassword) {
     QTemporaryDir dir;
     RecordingCardSpec spec;
     spec.configPassword = "1234";
@@ -493,19 +483,21 @@ TEST(ForgeRecordingCard, ConfigDigestAndPassword)
     EXPECT_EQ(cfg.mid(19040, 96), QByteArray(96, '\0'));
     const char key[] = "quindaQUINDAquindaQUINDAquinda";
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(uint8_t(cfg[8 + i]), uint8_t(uint8_t("1234"[i]) ^ uint8_t(uint8_t(key[i]) - 128))) << i;
+        EXPECT_EQ(uint8_t(cfg[8 + i]), uint8_t(uint8_t("1234"[i]) ^ uint8_t(uint8_t(key[i]) - 128)))
+            << i;
     EXPECT_EQ(cfg.mid(12, 12), QByteArray(12, '\0'));
     EXPECT_EQ(QByteArray(kConfigKeyText), QByteArray(key));
 
     const QByteArray bad = configFileBytes(QByteArray(), QString(), true);
-    EXPECT_NE(bad.mid(19008, 32), QCryptographicHash::hash(bad.left(19008), QCryptographicHash::Md5).toHex());
+    EXPECT_NE(bad.mid(19008, 32),
+              QCryptographicHash::hash(bad.left(19008), QCryptographicHash::Md5).toHex());
     const QByteArray good = configFileBytes(QByteArray(), QString(), false);
-    EXPECT_EQ(good.mid(19008, 32), QCryptographicHash::hash(QByteArray(19008, '\0'), QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(good.mid(19008, 32),
+              QCryptographicHash::hash(QByteArray(19008, '\0'), QCryptographicHash::Md5).toHex());
     EXPECT_EQ(configPasswordStoredForm(QString(20, 'a')).size(), 16);
 }
 
-TEST(ForgeRecordingCard, OptionalParts)
-{
+TEST(ForgeRecordingCard, OptionalParts) {
     QTemporaryDir dir;
     RecordingCardSpec spec;
     spec.marker = false;
@@ -519,8 +511,7 @@ TEST(ForgeRecordingCard, OptionalParts)
 
 // ---- Smart-backup archive --------------------------------------------------------------------
 
-TEST(ForgeSmb, LayoutWithPassword)
-{
+TEST(ForgeSmb, LayoutWithPassword) {
     QTemporaryDir dir;
     SmbSpec spec;
     spec.password = "secret";
@@ -541,7 +532,8 @@ TEST(ForgeSmb, LayoutWithPassword)
     EXPECT_EQ(at<uint32_t>(a, 4), 0x2222u);
     EXPECT_EQ(a.mid(8, 512), QByteArray(512, '\0'));
     EXPECT_EQ(at<uint32_t>(a, 520), 1u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(uint8_t(a[524 + i]), uint8_t("secret"[i] - 20));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(uint8_t(a[524 + i]), uint8_t("secret"[i] - 20));
     EXPECT_EQ(a.mid(530, 6), QByteArray(6, '\0'));
     EXPECT_EQ(at<uint32_t>(a, 540), 2u);
     EXPECT_EQ(at<uint32_t>(a, 544), 3u);
@@ -572,8 +564,7 @@ TEST(ForgeSmb, LayoutWithPassword)
     EXPECT_EQ(dataLength, at<uint32_t>(a, 556 + 56));
 }
 
-TEST(ForgeSmb, WithoutPasswordAndLongPassword)
-{
+TEST(ForgeSmb, WithoutPasswordAndLongPassword) {
     QTemporaryDir dir;
     SmbSpec spec;
     spec.bankSize = 256 * 1024;
@@ -595,8 +586,7 @@ TEST(ForgeSmb, WithoutPasswordAndLongPassword)
 
 // ---- Demo and command line -------------------------------------------------------------------
 
-TEST(ForgeDemo, BothKinds)
-{
+TEST(ForgeDemo, BothKinds) {
     QTemporaryDir dir;
     ASSERT_EQ(writeDemoCard(dir.path() + "/k1", 1), 0);
     EXPECT_TRUE(QFile::exists(dir.path() + "/k1/index.dav"));
@@ -604,26 +594,36 @@ TEST(ForgeDemo, BothKinds)
     EXPECT_TRUE(QFile::exists(dir.path() + "/k1/01.dav"));
     ASSERT_EQ(writeDemoCard(dir.path() + "/k2", 2), 0);
     EXPECT_TRUE(QFile::exists(dir.path() + "/k2/.Velsor.cfg"));
-    EXPECT_EQ(QDir(dir.path() + "/k2/record").entryList(QDir::Files).size(), 5);
+    const QStringList recordings = QDir(dir.path() + "/k2/record").entryList(QDir::Files);
+    ASSERT_EQ(recordings.size(), 3);
+    // Encoded content, not placeholders: MP4 files with H.265 tracks, an MF2 file with chunks.
+    const QByteArray mp4 = readAll(dir.path() + "/k2/record/" + recordings[0]);
+    EXPECT_EQ(mp4.mid(4, 4), QByteArray("ftyp"));
+    EXPECT_TRUE(mp4.contains("hvcC"));
+    EXPECT_GT(mp4.size(), 100000);
+    EXPECT_EQ(recordings.filter(".MF2").size(), 1);
+    const QByteArray bank = readAll(dir.path() + "/k1/00.dav").mid(0, 8 << 20);
+    EXPECT_GT(bank.count(QByteArray("\0\0\0\1\x65", 5)), 10); // IDR slices
     EXPECT_NE(writeDemoCard(dir.path() + "/k3", 3), 0);
 }
 
 namespace {
-int runForge(const QStringList& args, QByteArray* out = nullptr)
-{
+int runForge(const QStringList& args, QByteArray* out = nullptr) {
     QProcess p;
     p.start(KORVEX_FORGE_EXE, args);
-    if (!p.waitForFinished(60000)) return -100;
-    if (out) *out = p.readAllStandardOutput() + p.readAllStandardError();
+    if (!p.waitForFinished(60000))
+        return -100;
+    if (out)
+        *out = p.readAllStandardOutput() + p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;
 }
 } // namespace
 
-TEST(ForgeCommand, HelpAndBadArguments)
-{
+TEST(ForgeCommand, HelpAndBadArguments) {
     QByteArray out;
     EXPECT_EQ(runForge({"--help"}, &out), 0);
-    for (const char* word : {"bank", "recording", "smb", "demo"}) EXPECT_TRUE(out.contains(word)) << word;
+    for (const char* word : {"bank", "recording", "smb", "demo"})
+        EXPECT_TRUE(out.contains(word)) << word;
     EXPECT_NE(runForge({}, &out), 0);
     EXPECT_NE(runForge({"nonsense", "/tmp/x"}, &out), 0);
     EXPECT_TRUE(out.contains("unknown command"));
@@ -633,18 +633,32 @@ TEST(ForgeCommand, HelpAndBadArguments)
     EXPECT_NE(runForge({"recording", "/tmp/x", "--bogus"}, &out), 0);
 }
 
-TEST(ForgeCommand, WritesCards)
-{
+TEST(ForgeCommand, WritesCards) {
     QTemporaryDir dir;
-    ASSERT_EQ(runForge({"bank", dir.path() + "/b", "--banks", "3", "--channels", "1", "--bank-size", "1048576",
-                        "--frames", "20", "--password", "pw"}), 0);
+    ASSERT_EQ(runForge({"bank", dir.path() + "/b", "--banks", "3", "--channels", "1", "--bank-size",
+                        "1048576", "--frames", "20", "--password", "pw", "--placeholder"}),
+              0);
     const QByteArray idx = readAll(dir.path() + "/b/index.dav");
     EXPECT_EQ(idx.mid(512018, 2), QByteArray("qz"));
     EXPECT_EQ(QFileInfo(dir.path() + "/b/00.dav").size(), 4 * qint64(kMiB));
-    ASSERT_EQ(runForge({"recording", dir.path() + "/r", "--count", "2", "--legacy", "--mf2"}), 0);
+    ASSERT_EQ(runForge({"recording", dir.path() + "/r", "--count", "2", "--legacy", "--mf2",
+                        "--placeholder"}),
+              0);
     EXPECT_EQ(QDir(dir.path() + "/r/record").entryList({"*.MF2"}, QDir::Files).size(), 2);
-    ASSERT_EQ(runForge({"smb", dir.path() + "/a.smb", "--banks", "3", "--bank-size", "1048576", "--frames", "10"}), 0);
+    ASSERT_EQ(runForge({"smb", dir.path() + "/a.smb", "--banks", "3", "--bank-size", "1048576",
+                        "--frames", "10", "--placeholder"}),
+              0);
     EXPECT_EQ(QFileInfo(dir.path() + "/a.smb").size(), 556 + 216 + 3 * qint64(kMiB));
-    ASSERT_EQ(runForge({"demo", dir.path() + "/d", "--kind", "2"}), 0);
-    EXPECT_TRUE(QFile::exists(dir.path() + "/d/Config/DudadIda.cfg"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/r/Config/DudadIda.cfg"));
+
+    // Without --placeholder the content is encoded: the placeholder MP4 body is 40 bytes.
+    ASSERT_EQ(runForge({"recording", dir.path() + "/e", "--count", "1", "--channels", "1",
+                        "--duration", "1", "--size", "320x240"}),
+              0);
+    const QStringList encoded = QDir(dir.path() + "/e/record").entryList(QDir::Files);
+    ASSERT_EQ(encoded.size(), 1);
+    const QByteArray mp4 = readAll(dir.path() + "/e/record/" + encoded[0]);
+    EXPECT_TRUE(mp4.contains("hvcC"));
+    EXPECT_TRUE(mp4.contains("mdat"));
+    EXPECT_NE(runForge({"recording", dir.path() + "/x", "--size", "wide"}), 0);
 }

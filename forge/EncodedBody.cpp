@@ -1,0 +1,30 @@
+// The encoded body writer of per-recording media.
+#include "forge/Forge.h"
+#include "forge/ForgeInternal.h"
+#include "forge/RecordingMedia.h"
+
+namespace korvex::forge {
+namespace {
+
+class EncodedBodyWriter : public RecordingBodyWriter {
+public:
+    QByteArray body(const ForgeRecording& r) override {
+        QString error;
+        const auto media = encodeRecordingMedia(r, error);
+        QByteArray out;
+        if (media)
+            out = r.mf2 ? mf2Bytes(*media) : mp4Bytes(*media, error);
+        if (out.isEmpty())
+            detail::warn(QString("%1: no media: %2").arg(recordingFileName(r), error));
+        return out;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<RecordingBodyWriter> encodedBodyWriter() {
+    static std::shared_ptr<RecordingBodyWriter> writer = std::make_shared<EncodedBodyWriter>();
+    return writer;
+}
+
+} // namespace korvex::forge
