@@ -10,6 +10,7 @@ PACKAGES=(
     libsdl2-dev
     libgtest-dev libgmock-dev
     xvfb xauth ffmpeg
+    librsvg2-bin fonts-dejavu-core
 )
 
 missing=()
