@@ -1,6 +1,9 @@
 // korvex-tool: scripting and batch work on recorder cards, on the viewer's own libraries.
 #include "cli/CatalogueCommand.h"
 #include "cli/CommandLine.h"
+#include "cli/ExportCommand.h"
+#include "cli/RecordsCommand.h"
+#include "cli/TelemetryCommand.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +22,30 @@ const char* kUsage =
     "      --password answers a protected card's password question; without it the\n"
     "      password is asked on the terminal. --json prints one JSON object.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the media could not be opened, 2 on bad usage.\n";
+    "  export PATH --from TIME --to TIME --out BASE [--channels all|0,1,..] [--audio]\n"
+    "         [--subtitles date,speed,location] [--overwrite] [--password TEXT]\n"
+    "      Exports the range to BASE-<channel>.mkv per channel (video from the channel's\n"
+    "      first key frame in the range; sound with --audio) and, with --subtitles,\n"
+    "      BASE-<channel>.smi captions, one per second. TIME is \"yyyy-MM-dd HH:mm:ss\"\n"
+    "      (local time) or seconds since 1970. Existing files are kept unless --overwrite.\n"
+    "      Channels the media lacks are ignored. Progress goes to stderr, the files\n"
+    "      written to stdout.\n"
+    "\n"
+    "  telemetry PATH --entry N [--format csv|gpx|json] [--password TEXT]\n"
+    "      GPS fixes (time, status, latitude, longitude, course, speed km/h) and G-sensor\n"
+    "      samples of catalogue entry N. G-sensor times are the recorder's clock on bank\n"
+    "      media and seconds from the first reading on per-recording media. gpx writes a\n"
+    "      GPX 1.1 track of the valid fixes.\n"
+    "\n"
+    "  records PATH --entry N [--backward] [--json] [--password TEXT]\n"
+    "      The records of catalogue entry N as the viewer lists them for playback: type,\n"
+    "      channel, time, frame index (0 = key frame), payload length, serial.\n"
+    "      --backward lists bank media in reverse-play order.\n"
+    "\n"
+    "  --verbose (any command) shows the libraries' diagnostic lines.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the media could not be opened or nothing was\n"
+    "exported, 2 on bad usage.\n";
 
 bool verbose = false;
 
@@ -46,5 +72,11 @@ int main(int argc, char** argv) {
     const QString command = args.takeFirst();
     if (command == QLatin1String("catalogue"))
         return korvex::cli::runCatalogue(args);
+    if (command == QLatin1String("export"))
+        return korvex::cli::runExport(args);
+    if (command == QLatin1String("telemetry"))
+        return korvex::cli::runTelemetry(args);
+    if (command == QLatin1String("records"))
+        return korvex::cli::runRecords(args);
     return korvex::cli::fail(QStringLiteral("unknown command %1 (see --help)").arg(command), 2);
 }

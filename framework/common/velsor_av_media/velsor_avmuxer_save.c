@@ -53,7 +53,8 @@ static BRIX_AV_MUX_PARAM* build_param(const char* path, int width, int height, i
         memcpy(video->config, video_config, (size_t)video_config_len);
         video->config_len = video_config_len;
     }
-    param->audio_count = 1;
+    /* No channels means no sound was asked for: the file gets no audio track at all. */
+    param->audio_count = audio_channels > 0 ? 1 : 0;
     BRIX_AV_MUX_AUDIO_TRACK* audio = param->audio;
     audio->codec = audio_flag ? BRIX_AV_CODEC_AAC : BRIX_AV_CODEC_PCM;
     audio->sample_rate = sample_rate;

@@ -1,0 +1,226 @@
+// bench_export: how long an export of one minute of two channels takes, against ffmpeg
+// remuxing the same elementary streams into Matroska with "-c copy" in the same run.
+//
+//   bench_export [WORK_FOLDER]
+//
+// Writes a bank card (1920 x 1088 H.264, PCM) and a per-recording card (1920 x 1080 H.265,
+// AAC, two 30-second MP4 recordings) with the forge, then times both. The export runs without
+// the pause a dialog takes before closing its files. Prints the times and the ratio
+// export / ffmpeg; the goal is 1.5 or less.
+#include "export/ExportPaths.h"
+#include "export/SaveToFileThread.h"
+#include "forge/Forge.h"
+#include "reader/MediaOpener.h"
+#include "reader/Reader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+using namespace korvex;
+
+namespace {
+
+constexpr int kSeconds = 60;
+constexpr int kChannels = 2;
+const QDateTime kStart(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
+
+bool writeBankCard(const QString& root) {
+    forge::BankCardSpec spec;
+    spec.channelCount = kChannels;
+    spec.bankSize = 96u * 1024 * 1024;
+    spec.slotsPerFile = 8;
+    spec.payloads = forge::encodedPayloadSource();
+    constexpr int kBankSeconds = 10;
+    for (int b = 0; b < kSeconds / kBankSeconds; ++b) {
+        forge::ForgeBank bank;
+        bank.slot = b;
+        bank.serial = uint32_t(10 + b);
+        bank.startTime = int32_t(kStart.toSecsSinceEpoch() + b * kBankSeconds);
+        bank.durationSec = kBankSeconds;
+        bank.channels = kChannels;
+        bank.framesPerChannel = kBankSeconds * 30;
+        for (int c = 0; c < kChannels; ++c)
+            bank.resolution[c] = 13; // 1920 x 1088
+        spec.banks.push_back(bank);
+    }
+    return forge::writeBankCard(root, spec) == 0;
+}
+
+bool writeRecordingCard(const QString& root) {
+    forge::RecordingCardSpec spec;
+    constexpr int kRecordingSeconds = 30;
+    for (int i = 0; i < kSeconds / kRecordingSeconds; ++i) {
+        forge::ForgeRecording r;
+        r.sequence = uint32_t(i + 1);
+        r.start = kStart.addSecs(i * kRecordingSeconds);
+        r.channels = kChannels;
+        r.pictures.assign(kChannels, QSize(1920, 1080));
+        r.durationSec = kRecordingSeconds;
+        r.body = forge::encodedBodyWriter();
+        spec.recordings.push_back(r);
+    }
+    return forge::writeRecordingCard(root, spec) == 0;
+}
+
+// Times one whole export of the card's minute: every channel, sound and all captions.
+double exportSeconds(const QString& card, const QString& out, int* filesWritten) {
+    Reader store;
+    const OpenResult opened = openMediaPath(store, card);
+    if (!opened.ok) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(card));
+        return -1;
+    }
+    SaveToFileThread thread(store);
+    thread.setDateTime(true);
+    thread.setSpeed(true);
+    thread.setLocation(true);
+    thread.setSaveAudio(true);
+    thread.setOverwrite(true);
+    thread.setSettleDelay(0);
+    QElapsedTimer timer;
+    timer.start();
+    const int64_t from = kStart.toSecsSinceEpoch();
+    thread.startExport(exportBasePath(out, "export"), from, from + kSeconds - 1, {0, 1});
+    thread.wait();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *filesWritten = 0;
+    for (const ChannelOutcome& c : thread.report().channels)
+        *filesWritten += c.state == ChannelOutcome::State::Written ? 1 : 0;
+    return seconds;
+}
+
+// The channel's video and the card's sound as elementary streams, as the store hands them out.
+bool extractBankStreams(const QString& card, const QString& out) {
+    Reader store;
+    if (!openMediaPath(store, card).ok)
+        return false;
+    const int64_t from = kStart.toSecsSinceEpoch();
+    store.selectRange(kBankMedia, from, from + kSeconds - 1);
+    std::vector<QFile*> video;
+    for (int c = 0; c < kChannels; ++c) {
+        video.push_back(new QFile(QString("%1/ch%2.h264").arg(out).arg(c)));
+        video.back()->open(QIODevice::WriteOnly);
+    }
+    QFile audio(out + "/audio.pcm");
+    audio.open(QIODevice::WriteOnly);
+    std::vector<uint8_t> frame(SaveToFileThread::kFrameBufferSize);
+    for (const BankEntry& bank : store.bankSelection()) {
+        store.loadBankForExport(bank, true);
+        RecordHeader h{};
+        for (uint32_t n; (n = store.readNextExportRecord(frame.data(), frame.size(), &h)) > 0;) {
+            if (h.type == kRecordVideo && h.channel < kChannels)
+                video[h.channel]->write(reinterpret_cast<const char*>(frame.data()), n);
+            else if (h.type == kRecordAudio)
+                audio.write(reinterpret_cast<const char*>(frame.data()), n);
+        }
+    }
+    for (QFile* f : video)
+        delete f;
+    return true;
+}
+
+bool runFfmpeg(const QStringList& args) {
+    QProcess p;
+    p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+double ffmpegBankSeconds(const QString& streams, const QString& out) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int c = 0; c < kChannels; ++c) {
+        if (!runFfmpeg({"-f",
+                        "h264",
+                        "-framerate",
+                        "30",
+                        "-i",
+                        QString("%1/ch%2.h264").arg(streams).arg(c),
+                        "-f",
+                        "s16le",
+                        "-ar",
+                        "8192",
+                        "-ac",
+                        "1",
+                        "-i",
+                        streams + "/audio.pcm",
+                        "-map",
+                        "0:v",
+                        "-map",
+                        "1:a",
+                        "-c",
+                        "copy",
+                        QString("%1/ffmpeg-%2.mkv").arg(out).arg(c)}))
+            return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double ffmpegRecordingSeconds(const QString& card, const QString& out) {
+    const QFileInfoList files =
+        QDir(card + "/record").entryInfoList({"*.mp4"}, QDir::Files, QDir::Name);
+    QElapsedTimer timer;
+    timer.start();
+    for (int c = 0; c < kChannels; ++c)
+        for (int i = 0; i < files.size(); ++i)
+            if (!runFfmpeg({"-i", files[i].absoluteFilePath(), "-map", QString("0:v:%1").arg(c),
+                            "-map", "0:a:0", "-c", "copy",
+                            QString("%1/ffmpeg-%2-%3.mkv").arg(out).arg(c).arg(i)}))
+                return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void printRow(const char* name, double exportTime, double ffmpegTime) {
+    std::printf("%-38s export %7.3f s   ffmpeg -c copy %7.3f s   ratio %5.2f\n", name, exportTime,
+                ffmpegTime, exportTime / ffmpegTime);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    QTemporaryDir tmp;
+    const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    const QString bankCard = work + "/bank", recordingCard = work + "/recording";
+    const QString out = work + "/out", streams = work + "/streams";
+    QDir().mkpath(out);
+    QDir().mkpath(streams);
+
+    std::fprintf(stderr, "forging %d s of %d channels (encoding takes a while)...\n", kSeconds,
+                 kChannels);
+    if (!QFile::exists(bankCard + "/index.dav") && !writeBankCard(bankCard))
+        return 1;
+    if (!QDir(recordingCard + "/record").exists() && !writeRecordingCard(recordingCard))
+        return 1;
+    if (!extractBankStreams(bankCard, streams))
+        return 1;
+
+    int written = 0;
+    const double bankExport = exportSeconds(bankCard, out, &written);
+    const double bankFfmpeg = ffmpegBankSeconds(streams, out);
+    if (bankExport < 0 || bankFfmpeg < 0 || written != kChannels)
+        return 1;
+    const double recordingExport = exportSeconds(recordingCard, out, &written);
+    const double recordingFfmpeg = ffmpegRecordingSeconds(recordingCard, out);
+    if (recordingExport < 0 || recordingFfmpeg < 0 || written != kChannels)
+        return 1;
+
+    printRow("bank media, 2 x 1920x1088 H.264, 60 s", bankExport, bankFfmpeg);
+    printRow("per-recording media, 2 x 1080p H.265, 60 s", recordingExport, recordingFfmpeg);
+    std::printf("goal: ratio 1.5 or less\n");
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "cli/TelemetryCommand.h"
+
+#include "cli/CommandLine.h"
+#include "cli/EntryRecords.h"
+#include "cli/MediaArgument.h"
+#include "reader/Telemetry.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <cstring>
+#include <vector>
+
+namespace korvex::cli {
+
+namespace {
+
+struct TimedFix {
+    uint32_t sec = 0; // record time: "$GPRMC" fixes carry no date of their own
+    uint32_t usec = 0;
+    GpsFix fix{};
+};
+
+// GPS fixes of the loaded entry, decoded as the viewer's read thread decodes them.
+std::vector<TimedFix> gpsFixes(Reader& reader) {
+    std::vector<TimedFix> fixes;
+    reader.nmeaCarry().clear();
+    const bool stored = reader.mediaKind() == kRecordingMedia;
+    forEachLoadedRecord(reader, false, [&](const RecordHeader& h, const uint8_t* p, uint32_t n) {
+        if (h.type != kRecordGps)
+            return;
+        TimedFix t{h.sec, h.usec, {}};
+        if (stored) {
+            if (n < sizeof(GpsFix))
+                return;
+            std::memcpy(&t.fix, p, sizeof(GpsFix));
+            normaliseStoredFix(reinterpret_cast<uint8_t*>(&t.fix), sizeof(GpsFix));
+        } else {
+            t.fix = parseGprmc(reader.nmeaCarry(), reinterpret_cast<const char*>(p), n);
+            if (t.fix.status == 0)
+                return; // no complete sentence yet
+        }
+        fixes.push_back(t);
+    });
+    return fixes;
+}
+
+QString statusText(uint32_t status) {
+    return status >= 0x20 && status < 0x7F ? QString(QChar(char(status))) : QString::number(status);
+}
+
+QDateTime timeOf(const TimedFix& t) {
+    return QDateTime::fromMSecsSinceEpoch(int64_t(t.sec) * 1000 + t.usec / 1000, Qt::LocalTime);
+}
+
+QString localTime(const TimedFix& t) {
+    return timeOf(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString number(double v, int decimals) {
+    return QString::number(v, 'f', decimals);
+}
+
+void printCsv(QTextStream& out, const std::vector<TimedFix>& fixes,
+              const std::vector<TelemetrySample>& samples) {
+    out << "kind,time,status,latitude,longitude,course,speed_kmh,sample_seconds,x,y,z\n";
+    for (const TimedFix& t : fixes)
+        out << "gps," << localTime(t) << ',' << statusText(t.fix.status) << ','
+            << number(t.fix.latitude, 6) << ',' << number(t.fix.longitude, 6) << ','
+            << number(t.fix.course, 2) << ',' << t.fix.speedKmh << ",,,,\n";
+    for (const TelemetrySample& s : samples)
+        out << "gsensor,,,,,,," << QString::asprintf("%u.%06u", s.sec, s.usec) << ',' << s.x << ','
+            << s.y << ',' << s.z << '\n';
+}
+
+void printJson(QTextStream& out, const Reader& reader, int entry,
+               const std::vector<TimedFix>& fixes, const std::vector<TelemetrySample>& samples) {
+    QJsonArray gps;
+    for (const TimedFix& t : fixes)
+        gps.append(QJsonObject{{"time", localTime(t)},
+                               {"epochMs", qint64(t.sec) * 1000 + t.usec / 1000},
+                               {"status", statusText(t.fix.status)},
+                               {"latitude", double(t.fix.latitude)},
+                               {"longitude", double(t.fix.longitude)},
+                               {"course", double(t.fix.course)},
+                               {"speedKmh", int(t.fix.speedKmh)}});
+    QJsonArray gsensor;
+    for (const TelemetrySample& s : samples)
+        gsensor.append(QJsonObject{{"seconds", qint64(s.sec)},
+                                   {"microseconds", qint64(s.usec)},
+                                   {"x", int(s.x)},
+                                   {"y", int(s.y)},
+                                   {"z", int(s.z)}});
+    out << QJsonDocument(QJsonObject{{"mediaKind", reader.mediaKind()},
+                                     {"entry", entry},
+                                     {"gps", gps},
+                                     {"gsensor", gsensor}})
+               .toJson(QJsonDocument::Indented);
+}
+
+// A GPX 1.1 track of the valid fixes.
+void printGpx(QTextStream& out, const QString& name, const std::vector<TimedFix>& fixes) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<gpx version=\"1.1\" creator=\"korvex-tool\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        << "  <trk>\n    <name>" << name.toHtmlEscaped() << "</name>\n    <trkseg>\n";
+    for (const TimedFix& t : fixes) {
+        if (t.fix.status != 'A')
+            continue;
+        out << "      <trkpt lat=\"" << number(t.fix.latitude, 6) << "\" lon=\""
+            << number(t.fix.longitude, 6) << "\">"
+            << "<time>" << timeOf(t).toUTC().toString(Qt::ISODateWithMs) << "</time>"
+            << "<desc>" << t.fix.speedKmh << " km/h, course " << number(t.fix.course, 1)
+            << "</desc></trkpt>\n";
+    }
+    out << "    </trkseg>\n  </trk>\n</gpx>\n";
+}
+
+} // namespace
+
+int runTelemetry(const QStringList& args) {
+    const Arguments a(args, {"--entry", "--format", "--password"}, {});
+    if (!a.ok())
+        return fail(a.error(), 2);
+    if (a.positional().size() != 1)
+        return fail(QStringLiteral("telemetry takes one PATH"), 2);
+    const QString format = a.value("--format").value_or(QStringLiteral("csv"));
+    if (format != "csv" && format != "gpx" && format != "json")
+        return fail(QStringLiteral("--format is csv, gpx or json"), 2);
+    Reader reader;
+    if (!openMediaArgument(reader, a.positional().first(), a.value("--password")))
+        return 1;
+    const std::optional<int> entry = entryArgument(reader, a.value("--entry"));
+    if (!entry)
+        return a.value("--entry") ? 1 : 2;
+    if (!loadEntryForPlayback(reader, *entry, false))
+        return 1;
+
+    const std::vector<TimedFix> fixes = gpsFixes(reader);
+    const std::vector<TelemetrySample> samples = reader.gsensorSamples();
+    QTextStream out(stdout);
+    if (format == "csv")
+        printCsv(out, fixes, samples);
+    else if (format == "json")
+        printJson(out, reader, *entry, fixes, samples);
+    else
+        printGpx(out,
+                 QStringLiteral("%1 entry %2")
+                     .arg(QFileInfo(a.positional().first()).fileName())
+                     .arg(*entry),
+                 fixes);
+    return 0;
+}
+
+} // namespace korvex::cli

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+namespace korvex::cli {
+
+// korvex-tool telemetry PATH --entry N [--format csv|gpx|json] [--password TEXT]
+int runTelemetry(const QStringList& args);
+
+} // namespace korvex::cli
