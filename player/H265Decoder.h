@@ -1,0 +1,66 @@
+// One channel's video decoder: H.264 or H.265 through libavcodec, pictures packed as planar
+// YUV 4:2:0 without row padding.
+#pragma once
+
+#include "player/FfmpegPtr.h"
+#include "reader/RecordFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace korvex::player {
+
+enum VideoCodec : int32_t { kCodecH264 = 0, kCodecH265 = 1 };
+
+class H265Decoder {
+public:
+    // A decoded picture: the header of the frame it was decoded from (with its picture size
+    // stamped in), the packed picture and its byte count. Valid during the call only.
+    using PictureSink = std::function<void(const RecordHeader&, const uint8_t*, int)>;
+
+    explicit H265Decoder(int channelIndex) : channel_(channelIndex) {}
+    H265Decoder(const H265Decoder&) = delete;
+    H265Decoder& operator=(const H265Decoder&) = delete;
+
+    // 0 ready, -2 no decoder for the codec, -1 the decoder would not open. A call with the codec
+    // and size of the last successful one keeps the open decoder.
+    int initCodec(int codec, int width, int height);
+
+    // Feeds one compressed frame and hands every picture that came out to `sink`. Frame
+    // threading and reordering delay pictures, so a picture may come out several calls after its
+    // frame went in; it always carries its own frame's header. Returns the pictures delivered,
+    // -1 when there is no open decoder or libavcodec refused the frame.
+    int decode(const uint8_t* data, int size, const RecordHeader& source, const PictureSink& sink);
+
+    // Forgets frames in flight (after a seek or a flush of the queues).
+    void flush();
+
+    bool isOpen() const { return context_ != nullptr; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int decodedFrameSize() const { return decodedFrameSize_; }
+
+private:
+    int deliver(const PictureSink& sink);
+
+    int channel_;
+    int codec_ = -1;
+    int openedWidth_ = 0; // what initCodec was asked for
+    int openedHeight_ = 0;
+    int width_ = 0; // what the stream gives
+
+    int height_ = 0;
+    int decodedFrameSize_ = 0;
+    const AVCodec* decoder_ = nullptr;
+    CodecContextPtr context_;
+    AvFramePtr frame_;
+    AvPacketPtr packet_;
+    std::vector<uint8_t> picture_;
+    // Headers of frames in flight, by the running number given to libavcodec as their pts.
+    std::map<int64_t, RecordHeader> inFlight_;
+    int64_t nextPts_ = 0;
+};
+
+} // namespace korvex::player
