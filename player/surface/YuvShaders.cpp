@@ -1,0 +1,32 @@
+#include "player/surface/YuvShaders.h"
+
+namespace korvex {
+
+const char kYuvVertexShader[] = "attribute vec4 vertexIn;\n"
+                                "attribute vec2 textureIn;\n"
+                                "varying vec2 textureOut;\n"
+                                "void main() {\n"
+                                "     gl_Position = vertexIn;\n"
+                                "     textureOut = textureIn;\n"
+                                "}\n";
+
+const char kYuvFragmentShader[] =
+    "varying vec2 textureOut;\n"
+    "uniform sampler2D tex_y;\n"
+    "uniform sampler2D tex_u;\n"
+    "uniform sampler2D tex_v;\n"
+    "uniform\t  float\t\t\tcontrastMult;\n"
+    "uniform\t  float\t\t\tbrightnessAdd;\n"
+    "void main(void) {\n"
+    "vec3 yuv;\n"
+    "vec3 rgb;\n"
+    "yuv.x = texture2D(tex_y, textureOut).r;\n"
+    "yuv.y = texture2D(tex_u, textureOut).r - 0.5;\n"
+    "yuv.z = texture2D(tex_v, textureOut).r - 0.5;\n"
+    "rgb = mat3(1,1,1,\n"
+    "          0,-0.39465,2.03211,\n"
+    "          1.13983,-0.58060,0) * yuv * contrastMult;\n"
+    "  gl_FragColor = vec4(rgb.r*brightnessAdd,rgb.g*brightnessAdd, rgb.b*brightnessAdd, 1); \n"
+    "}\n";
+
+} // namespace korvex
