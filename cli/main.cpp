@@ -2,6 +2,7 @@
 #include "cli/CatalogueCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/ExportCommand.h"
+#include "cli/FramesCommand.h"
 #include "cli/RecordsCommand.h"
 #include "cli/TelemetryCommand.h"
 
@@ -42,6 +43,16 @@ const char* kUsage =
     "      channel, time, frame index (0 = key frame), payload length, serial.\n"
     "      --backward lists bank media in reverse-play order.\n"
     "\n"
+    "  frames PATH --entry N [--channel C] [--backward] [--limit K] [--json]\n"
+    "         [--password TEXT]\n"
+    "      Decodes the video of catalogue entry N as playback does and prints one line\n"
+    "      per frame in the order playback shows them: channel, capture seconds and\n"
+    "      microseconds, frame index, picture size in bytes and the MD5 of the picture\n"
+    "      as packed planar YUV 4:2:0 (size 0: the frame gave no picture).\n"
+    "      --backward: bank media in reverse-play order. --channel decodes one channel,\n"
+    "      --limit stops after K frames. --json prints one array of objects with the\n"
+    "      keys channel, sec, usec, frameIndex, size, width, height and md5.\n"
+    "\n"
     "  --verbose (any command) shows the libraries' diagnostic lines.\n"
     "\n"
     "Exit status: 0 on success, 1 when the media could not be opened or nothing was\n"
@@ -78,5 +89,7 @@ int main(int argc, char** argv) {
         return korvex::cli::runTelemetry(args);
     if (command == QLatin1String("records"))
         return korvex::cli::runRecords(args);
+    if (command == QLatin1String("frames"))
+        return korvex::cli::runFrames(args);
     return korvex::cli::fail(QStringLiteral("unknown command %1 (see --help)").arg(command), 2);
 }
