@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 
 #include <deque>
-#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -19,16 +18,9 @@ namespace {
 
 using player::H265Decoder;
 
-// Serial given to the frames that push the last real frames out of a decoder.
-constexpr uint64_t kPaddingTag = std::numeric_limits<uint64_t>::max();
-// libavcodec keeps up to one frame per decoding thread (at most 16 automatic ones) plus its
-// reorder window in flight; this many extra frames bring out every picture there is.
-constexpr int kMaxPaddingFrames = 40;
-
 struct ChannelState {
     std::unique_ptr<H265Decoder> decoder;
     bool keyFrameSeen = false;
-    QByteArray lastKeyFrame;
     int framesInFlight = 0;
     // Pictures of the group being reversed, newest first.
     std::deque<EntryPicture> reverseGroup;
@@ -51,8 +43,6 @@ public:
             ch.keyFrameSeen = true;
         else if (!ch.keyFrameSeen)
             return; // undecodable without its key frame, as in playback
-        if (header.frameIndex == 0)
-            ch.lastKeyFrame = QByteArray(reinterpret_cast<const char*>(data), int(size));
 
         const uint64_t number = nextNumber_++;
         Slot& slot = slots_[number];
@@ -72,12 +62,7 @@ public:
             ChannelState& ch = channels_[c];
             if (!ch.decoder)
                 continue;
-            RecordHeader padding{};
-            padding.serial = kPaddingTag;
-            for (int i = 0; i < kMaxPaddingFrames && ch.framesInFlight > 0; ++i)
-                ch.decoder->decode(reinterpret_cast<const uint8_t*>(ch.lastKeyFrame.constData()),
-                                   ch.lastKeyFrame.size(), padding, sinkFor(int(c)));
-            ch.decoder->flush();
+            ch.decoder->drain(sinkFor(int(c)));
         }
         for (auto& [number, slot] : slots_)
             if (!slot.done)
@@ -97,8 +82,6 @@ private:
     H265Decoder::PictureSink sinkFor(int channel) {
         return [this, channel](const RecordHeader& h, const uint8_t* data, int size) {
             const uint64_t number = h.serial; // a packed field: no reference to it
-            if (number == kPaddingTag)
-                return;
             const auto it = slots_.find(number);
             if (it == slots_.end() || it->second.done)
                 return;

@@ -126,6 +126,16 @@ int H265Decoder::deliver(const PictureSink& sink) {
     return delivered;
 }
 
+int H265Decoder::drain(const PictureSink& sink) {
+    if (!context_)
+        return 0;
+    // An empty packet tells libavcodec the stream ended: every frame in flight comes out.
+    avcodec_send_packet(context_.get(), nullptr);
+    const int delivered = deliver(sink);
+    flush(); // leaves the end-of-stream state, ready for the next frames
+    return delivered;
+}
+
 void H265Decoder::flush() {
     if (context_)
         avcodec_flush_buffers(context_.get());

@@ -34,6 +34,10 @@ public:
     // -1 when there is no open decoder or libavcodec refused the frame.
     int decode(const uint8_t* data, int size, const RecordHeader& source, const PictureSink& sink);
 
+    // Hands out every picture still in flight (the end of a stream), then is ready again.
+    // Returns the pictures delivered.
+    int drain(const PictureSink& sink);
+
     // Forgets frames in flight (after a seek or a flush of the queues).
     void flush();
 
