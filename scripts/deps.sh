@@ -8,6 +8,8 @@ PACKAGES=(
     qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5charts5-dev libqt5svg5-dev
     libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev
     libsdl2-dev
+    qtdeclarative5-dev qtlocation5-dev qtpositioning5-dev
+    qml-module-qtlocation qml-module-qtpositioning qml-module-qtquick2
     libgtest-dev libgmock-dev
     xvfb xauth ffmpeg
     librsvg2-bin fonts-dejavu-core

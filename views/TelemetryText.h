@@ -1,0 +1,20 @@
+// The texts of the telemetry read-outs.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace korvex {
+
+// "yyyy/MM/dd HH:mm:ss 000000    Vol : 064    Zoom : 1.0" in local time.
+QString frameInfoText(int64_t seconds, uint32_t microseconds, int volume, float zoom);
+
+// A coordinate or heading as "%e" (3.750000e+01).
+QString coordinateText(double value);
+
+// The value after a round trip through its "%e" text into single precision: 7 significant
+// digits, so positions that differ further down compare equal.
+double roundedCoordinate(double value);
+
+} // namespace korvex
