@@ -1,6 +1,7 @@
 // The pane and surface tests need one QApplication on a real display (Xvfb) with OpenGL;
 // Mesa's software renderer draws the same pixels on every machine.
 #include "reader/EventItems.h"
+#include "tests/support/GlDriverPin.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,35 +13,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 
 Q_DECLARE_METATYPE(QMouseEvent*)
-
-namespace {
-
-// Mesa unloads its driver at exit and the leak checker then cannot name the driver's own
-// start-up allocations, so no suppression matches them. Keeping every loaded driver module
-// mapped for the life of the process lets the checker see them for what they are.
-int pinDriverModule(dl_phdr_info* info, size_t, void*) {
-    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr)
-        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
-}
-
-class GlDriverPin : public ::testing::Environment {
-public:
-    void SetUp() override {
-        QOpenGLWidget probe;
-        probe.resize(8, 8);
-        probe.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
-        probe.grabFramebuffer();
-        dl_iterate_phdr(pinDriverModule, nullptr);
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("LIBGL_ALWAYS_SOFTWARE"))
@@ -58,6 +32,6 @@ int main(int argc, char** argv) {
     korvex::registerItemMetaTypes();
     qRegisterMetaType<QMouseEvent*>(); // for signal spies on the click signals
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new GlDriverPin);
+    ::testing::AddGlobalTestEnvironment(new korvex::test::GlDriverPin);
     return RUN_ALL_TESTS();
 }
