@@ -132,6 +132,7 @@ int Reader::openIndex(const QString& root) {
         }
     }
     mediaInfo_ = info;
+    bankChannels_ = std::min<int>(info.first[kInfoChannelCountOffset], kMaxMediaChannels);
     root_ = root;
     lastFailure_ = OpenFailure::None;
     return 0;
@@ -146,7 +147,7 @@ uint64_t Reader::totalMediaSize() const {
 }
 
 int Reader::bankChannelCount() const {
-    return std::min<int>(mediaInfo_.first[kInfoChannelCountOffset], kMaxMediaChannels);
+    return bankChannels_;
 }
 
 bool Reader::readBankHeaders(QFile& file, uint64_t bankStart, uint32_t size, bool archiveLayout,
@@ -332,8 +333,9 @@ int Reader::openBackupFile(const QString& path) {
     }
     file.close();
 
-    setBankPictureSizes(static_cast<int>(std::min<uint32_t>(header.channelInfo, kMaxMediaChannels)),
-                        true);
+    // An archive has no index: its header's channel info is the channel count.
+    bankChannels_ = static_cast<int>(std::min<uint32_t>(header.channelInfo, kMaxMediaChannels));
+    setBankPictureSizes(bankChannels_, true);
     std::stable_sort(banks_.begin(), banks_.end(), [](const BankEntry& a, const BankEntry& b) {
         return a.bankSerial < b.bankSerial;
     });
@@ -550,6 +552,7 @@ void Reader::reset() {
     root_.clear();
     workPath_.clear();
     mediaInfo_ = MediaInfo{};
+    bankChannels_ = 0;
     headerCopy_ = BankHeader{};
     modelTag_.clear();
     authorised_ = 0;

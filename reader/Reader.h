@@ -56,7 +56,7 @@ public:
     std::vector<RecordingDescriptor> recordingCatalogue() const;
     std::vector<BankEntry> bankSelection() const;
     std::vector<RecordingDescriptor> recordingSelection() const;
-    int bankChannelCount() const;      // from the index's media info, at most 8
+    int bankChannelCount() const; // from the index's media info or the archive header, at most 8
     int recordingChannelCount() const; // largest trailer channel count
     int channelCount() const;          // of the current media kind
     uint32_t bankSize() const;
@@ -164,6 +164,7 @@ private:
     std::array<uint32_t, kMaxChannels> width_{};
     std::array<uint32_t, kMaxChannels> height_{};
     int recordingChannels_ = 0;
+    int bankChannels_ = 0;
     int mediaKind_ = kBankMedia;
     int authorised_ = 0;
     int audioSampleRate_ = 48000;

@@ -55,6 +55,8 @@ TEST_F(ArchiveCatalogue, BanksInArchiveOrderSortedBySerial) {
         EXPECT_EQ(b.bankSize, kSmallBank);
         EXPECT_EQ(b.filePath, file);
     }
+    // An archive has no index: its header gives the channel count.
+    EXPECT_EQ(reader.bankChannelCount(), 2);
     EXPECT_EQ(QSize(reader.pictureWidth(0), reader.pictureHeight(0)), QSize(2688, 1520));
     EXPECT_EQ(QSize(reader.pictureWidth(1), reader.pictureHeight(1)), QSize(1920, 1088));
 }

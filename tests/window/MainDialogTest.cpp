@@ -297,15 +297,14 @@ TEST(MainDialog, DroppedMediaReplaceTheCatalogue) {
         int paneSlots;
     } table[] = {{folder, kRecordingMedia, 2, 1},
                  {mp4, kRecordingMedia, 1, 4},
-                 {archive, kBankMedia, 3, -1}};
+                 {archive, kBankMedia, 3, 2}};
     for (const auto& row : table) {
         drop(*window, row.path);
         EXPECT_EQ(window->mediaKind(), row.kind) << qPrintable(row.path);
         const int entries = row.kind == kBankMedia ? window->eventList()->allEventItems().size()
                                                    : window->eventList()->allVelsorItems().size();
         EXPECT_EQ(entries, row.entries) << qPrintable(row.path);
-        if (row.paneSlots > 0)
-            EXPECT_EQ(window->paneManager()->slotCount(), row.paneSlots) << qPrintable(row.path);
+        EXPECT_EQ(window->paneManager()->slotCount(), row.paneSlots) << qPrintable(row.path);
     }
     // Anything else changes nothing.
     drop(*window, dir.path() + "/backup.txt");
