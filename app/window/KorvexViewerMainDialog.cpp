@@ -3,6 +3,7 @@
 #include "app/PaneManager.h"
 #include "app/window/ChannelList.h"
 #include "app/window/EventListFilling.h"
+#include "config/ConfigPaths.h"
 #include "config/DeviceSettingsStore.h"
 #include "player/DecodeThread.h"
 #include "player/ReadThread.h"
@@ -14,7 +15,14 @@
 #include "reader/PasswordDialog.h"
 #include "reader/Reader.h"
 #include "views/ControlMenuWidget.h"
+#include "views/DisplayInfoWidget.h"
 #include "views/EventMenuWidget.h"
+#include "views/GPSMenuWidget.h"
+#include "views/GpsDetailInfoWidget.h"
+#include "views/MapButtonWidget.h"
+#include "views/MapTileSettings.h"
+#include "views/MapWidget.h"
+#include "views/TimeDisplayWidget.h"
 #include "views/TopMenuWidget.h"
 
 #include "ui_KorvexViewerMainDialog.h"
@@ -64,6 +72,7 @@ KorvexViewerMainDialog::KorvexViewerMainDialog(QWidget* parent)
     topMenu_ = new TopMenuWidget(this, ui->TopMenuBaseWidget);
     eventList_ = new EventMenuWidget(ui->EventListBaseWidget);
     controls_ = new ControlMenuWidget(this, this, ui->ControlMenuBaseWidget);
+    createTelemetryViews();
 
     read_ = std::make_unique<player::ReadThread>(reader_.get());
     read_->setChannelTableHost(this);
@@ -74,12 +83,27 @@ KorvexViewerMainDialog::KorvexViewerMainDialog(QWidget* parent)
     connect(render_.get(), &player::RenderThread::decodedFrame, panes_, &PaneManager::decodedFrame);
     render_->setMediaKind(mediaKind_);
     render_->resetAudioCounters();
+    // The slider starts where the sound actually is, without changing it.
+    timeline_->setVolumeSilently(playbackVolume());
 
     installEventFilter(this);
     // The panels sit in their base widgets by geometry; they follow the base widgets' sizes.
     for (QWidget* base : {ui->TopMenuBaseWidget, ui->EventListBaseWidget, ui->ControlMenuBaseWidget,
-                          ui->DisplayBaseWidget})
+                          ui->DisplayBaseWidget, ui->DisplayInfoBaseWidget, ui->TimeInfoBaseWidget,
+                          ui->GPSDetailInfoBaseWidget, ui->GPSInfoBaseWidget,
+                          ui->MapButtonBaseWidget, ui->MapBaseWidget})
         base->installEventFilter(this);
+}
+
+void KorvexViewerMainDialog::createTelemetryViews() {
+    // The bar reports the sample under the graph's cursor, the timeline shows the zoom on the
+    // information bar and the map button moves the map: each needs its partner first.
+    graph_ = new GpsDetailInfoWidget(this, ui->GPSDetailInfoBaseWidget);
+    gpsBar_ = new GPSMenuWidget(graph_, ui->GPSInfoBaseWidget);
+    info_ = new DisplayInfoWidget(ui->DisplayInfoBaseWidget);
+    timeline_ = new TimeDisplayWidget(this, this, info_, ui->TimeInfoBaseWidget);
+    map_ = new MapWidget(loadMapTileSettings(config::configIniPath()), ui->MapBaseWidget);
+    mapButton_ = new MapButtonWidget(this, gpsBar_, map_, ui->MapButtonBaseWidget);
 }
 
 KorvexViewerMainDialog::~KorvexViewerMainDialog() {
@@ -91,9 +115,21 @@ KorvexViewerMainDialog::~KorvexViewerMainDialog() {
     delete topMenu_;
     delete eventList_;
     delete controls_;
+    delete gpsBar_;
+    delete graph_;
+    delete timeline_;
+    delete info_;
+    delete mapButton_;
+    delete map_;
     topMenu_ = nullptr;
     eventList_ = nullptr;
     controls_ = nullptr;
+    gpsBar_ = nullptr;
+    graph_ = nullptr;
+    timeline_ = nullptr;
+    info_ = nullptr;
+    mapButton_ = nullptr;
+    map_ = nullptr;
     if (instance_ == this)
         instance_ = nullptr;
 }
@@ -163,6 +199,12 @@ void KorvexViewerMainDialog::fitViews() {
     eventList_->setGeometry(ui->EventListBaseWidget->rect());
     controls_->setGeometry(ui->ControlMenuBaseWidget->rect());
     panes_->setGeometry(ui->DisplayBaseWidget->rect());
+    info_->setGeometry(ui->DisplayInfoBaseWidget->rect());
+    timeline_->setGeometry(ui->TimeInfoBaseWidget->rect());
+    graph_->setGeometry(ui->GPSDetailInfoBaseWidget->rect());
+    gpsBar_->setGeometry(ui->GPSInfoBaseWidget->rect());
+    mapButton_->setGeometry(ui->MapButtonBaseWidget->rect());
+    map_->setGeometry(ui->MapBaseWidget->rect());
 }
 
 void KorvexViewerMainDialog::resizeEvent(QResizeEvent* event) {
@@ -277,6 +319,9 @@ void KorvexViewerMainDialog::playCatalogueEntry(int index, const QString& path, 
     render_->resetAudioCounters();
     topMenu_->update();
     panes_->update();
+    const RecordingSpan span = loadedRecordingSpan();
+    timeline_->setRecording(index, span.start, span.end);
+    graph_->setRecording(index, span.start, span.end);
 }
 
 void KorvexViewerMainDialog::startReadThread() {
@@ -738,17 +783,73 @@ GpsFix KorvexViewerMainDialog::latestGpsFix() const {
 }
 
 int KorvexViewerMainDialog::playbackVolume() const {
-    return render_ ? render_->volume() : 0;
+    // The audio player keeps the mixer's 0..128 scale; the read-outs and the slider count to
+    // 100. Rounding up undoes the player's truncation exactly.
+    return render_ ? (render_->volume() * 100 + 127) / 128 : 0;
 }
 
-// The information bar, timeline, G-sensor graph, GPS panels and map are placed by a later
-// release; until then their base widgets stay empty and these read-outs have no reader.
-void KorvexViewerMainDialog::showFrameInfo(const H26xFrameItem&, int) {}
-void KorvexViewerMainDialog::showTimelineTime(int, uint32_t, uint32_t) {}
-void KorvexViewerMainDialog::showGraphTime(int, uint32_t, uint32_t) {}
-void KorvexViewerMainDialog::showPosition(double, double, double) {}
-void KorvexViewerMainDialog::setMapPosition(double, double) {}
-void KorvexViewerMainDialog::setZoom(float) {}
+void KorvexViewerMainDialog::showFrameInfo(const H26xFrameItem& frame, int volume) {
+    info_->showFrameInfo(frame, volume);
+}
+
+void KorvexViewerMainDialog::showTimelineTime(int recordingIndex, uint32_t sec, uint32_t usec) {
+    timeline_->showTime(recordingIndex, sec, usec);
+}
+
+void KorvexViewerMainDialog::showGraphTime(int recordingIndex, uint32_t sec, uint32_t usec) {
+    graph_->showTime(recordingIndex, sec, usec);
+}
+
+void KorvexViewerMainDialog::showPosition(double latitude, double longitude, double direction) {
+    gpsBar_->showPosition(latitude, longitude, direction);
+}
+
+void KorvexViewerMainDialog::setMapPosition(double longitude, double latitude) {
+    map_->setPosition(longitude, latitude);
+}
+
+void KorvexViewerMainDialog::setZoom(float factor) {
+    info_->setZoom(factor);
+}
+
+// ---- Timeline and G-sensor graph ------------------------------------------------------------
+
+void KorvexViewerMainDialog::setPlaybackVolume(int volume) {
+    if (render_)
+        render_->setVolume(volume);
+}
+
+float KorvexViewerMainDialog::zoomSelectedPane(PaneZoom change) {
+    KorvexGLWidget* surface = panes_->selectedSurface();
+    if (surface == nullptr)
+        return 1.0f;
+    switch (change) {
+    case PaneZoom::In:
+        surface->zoomIn();
+        break;
+    case PaneZoom::Reset:
+        surface->setZoom(1.0f);
+        break;
+    case PaneZoom::Out:
+        surface->zoomOut();
+        break;
+    }
+    return surface->zoomFactor();
+}
+
+RecordingSpan KorvexViewerMainDialog::loadedRecordingSpan() const {
+    if (!read_)
+        return {};
+    return {read_->unitStartTime(), read_->unitEndTime()};
+}
+
+void KorvexViewerMainDialog::selectEventRow(int row) {
+    eventList_->selectRow(row);
+}
+
+std::vector<TelemetrySample> KorvexViewerMainDialog::gsensorSamples() const {
+    return reader_->gsensorSamples();
+}
 
 void KorvexViewerMainDialog::showSpeed(int kmh) {
     controls_->showSpeed(kmh);

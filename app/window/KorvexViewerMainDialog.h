@@ -11,7 +11,9 @@
 #include "config/ViewerSettings.h"
 #include "player/ChannelTable.h"
 #include "player/PlaybackHosts.h"
+#include "views/GSensorSource.h"
 #include "views/SelectedPaneControl.h"
+#include "views/TimelineHost.h"
 #include "views/ViewerOperations.h"
 
 #include <QDialog>
@@ -29,9 +31,15 @@ class KorvexViewerMainDialog;
 namespace korvex {
 
 class ControlMenuWidget;
+class DisplayInfoWidget;
 class EventMenuWidget;
+class GPSMenuWidget;
+class GpsDetailInfoWidget;
+class MapButtonWidget;
+class MapWidget;
 class PaneManager;
 class Reader;
+class TimeDisplayWidget;
 class TopMenuWidget;
 struct EventItem;
 struct VelsorEventItem;
@@ -46,6 +54,8 @@ class KorvexViewerMainDialog : public QDialog,
                                public ViewerOperations,
                                public SelectedPaneControl,
                                public FrameReadouts,
+                               public TimelineHost,
+                               public GSensorSource,
                                public PaneControls,
                                public player::PaneLayoutHost,
                                public player::ChannelTableHost {
@@ -111,6 +121,13 @@ public:
     void showPosition(double latitude, double longitude, double direction) override;
     void setMapPosition(double longitude, double latitude) override;
 
+    // TimelineHost and GSensorSource
+    void setPlaybackVolume(int volume) override;
+    float zoomSelectedPane(PaneZoom change) override;
+    RecordingSpan loadedRecordingSpan() const override;
+    void selectEventRow(int row) override;
+    std::vector<TelemetrySample> gsensorSamples() const override;
+
     // PaneControls
     void markLayoutButton(int slotCount, int selected, int mode) override;
     void setBrightnessSilently(int value) override;
@@ -131,6 +148,12 @@ public:
     EventMenuWidget* eventList() const { return eventList_; }
     TopMenuWidget* topMenu() const { return topMenu_; }
     ControlMenuWidget* controlMenu() const { return controls_; }
+    DisplayInfoWidget* infoBar() const { return info_; }
+    TimeDisplayWidget* timeline() const { return timeline_; }
+    GpsDetailInfoWidget* gsensorGraph() const { return graph_; }
+    GPSMenuWidget* gpsBar() const { return gpsBar_; }
+    MapButtonWidget* mapButton() const { return mapButton_; }
+    MapWidget* map() const { return map_; }
     player::ReadThread* readThread() const { return read_.get(); }
     player::RenderThread* renderThread() const { return render_.get(); }
     Reader* reader() const { return reader_.get(); }
@@ -166,6 +189,7 @@ protected:
 private:
     void startUp();
     void connectViews();
+    void createTelemetryViews();
     void fitViews();
     void playCatalogueEntry(int index, const QString& path, int sequence, uint32_t serial,
                             int channelInfo);
@@ -200,6 +224,12 @@ private:
     TopMenuWidget* topMenu_ = nullptr;
     EventMenuWidget* eventList_ = nullptr;
     ControlMenuWidget* controls_ = nullptr;
+    GPSMenuWidget* gpsBar_ = nullptr;
+    GpsDetailInfoWidget* graph_ = nullptr;
+    TimeDisplayWidget* timeline_ = nullptr;
+    DisplayInfoWidget* info_ = nullptr;
+    MapButtonWidget* mapButton_ = nullptr;
+    MapWidget* map_ = nullptr;
     int channelCount_ = 0;
     int mediaKind_ = 1;
     std::unique_ptr<player::ReadThread> read_;

@@ -1,3 +1,4 @@
+#include "WindowDriving.h"
 #include "app/PaneManager.h"
 #include "app/window/KorvexViewerMainDialog.h"
 #include "forge/Forge.h"
@@ -27,17 +28,11 @@
 namespace korvex {
 namespace {
 
-constexpr int64_t kStart = 1797057000; // 2026-12-12 06:30:00 UTC
+using test::doubleClickRow;
+using test::pumpUntil;
+using test::startWindow;
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return done();
-}
+constexpr int64_t kStart = 1797057000; // 2026-12-12 06:30:00 UTC
 
 // Bank media with encoded pictures: `banks` banks of `channels` 1280 x 720 channels.
 QString writeBankCard(const QString& root, int channels, int banks = 2) {
@@ -80,25 +75,6 @@ QString writeRecordingCard(const QString& root, int channels, bool encoded, int 
         spec.recordings.push_back(recording(static_cast<uint32_t>(i + 1), channels, encoded));
     EXPECT_EQ(forge::writeRecordingCard(root, spec), 0);
     return root;
-}
-
-// A window that looked for media only in `roots`, shown and started.
-std::unique_ptr<KorvexViewerMainDialog> startWindow(const QStringList& roots) {
-    auto window = std::make_unique<KorvexViewerMainDialog>();
-    window->setMediaSearchRoots(roots);
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    return window;
-}
-
-void doubleClickRow(KorvexViewerMainDialog& window, int row) {
-    auto* table = window.eventList()->findChild<QTableWidget*>("tableWidget");
-    ASSERT_NE(table, nullptr);
-    ASSERT_GT(table->rowCount(), row);
-    const QRect cell = table->visualItemRect(table->item(row, 0));
-    // The view only takes a double click on the cell it saw pressed.
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 // Every pane of a real channel holds a picture of that channel, at the channel's size.
@@ -295,9 +271,8 @@ TEST(MainDialog, DroppedMediaReplaceTheCatalogue) {
         int kind;
         int entries;
         int paneSlots;
-    } table[] = {{folder, kRecordingMedia, 2, 1},
-                 {mp4, kRecordingMedia, 1, 4},
-                 {archive, kBankMedia, 3, 2}};
+    } table[] = {
+        {folder, kRecordingMedia, 2, 1}, {mp4, kRecordingMedia, 1, 4}, {archive, kBankMedia, 3, 2}};
     for (const auto& row : table) {
         drop(*window, row.path);
         EXPECT_EQ(window->mediaKind(), row.kind) << qPrintable(row.path);
