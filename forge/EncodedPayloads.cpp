@@ -76,25 +76,12 @@ QByteArray nmeaPayload(const PayloadRequest& r) {
     return out + current + gpggaSentence(drivePointAt(second * 1000000), second * 1000000);
 }
 
-class EncodedPayloadSource : public PayloadSource {
-public:
-    QByteArray payload(const PayloadRequest& r) override {
-        switch (r.type) {
-        case kRecordVideo:
-            return video(r);
-        case kRecordAudio:
-            return pcmPayload(r);
-        case kRecordGSensor:
-            return gsensorPayload(r);
-        case kRecordGps:
-            return nmeaPayload(r);
-        default:
-            return QByteArray();
-        }
-    }
-
-private:
-    QByteArray video(const PayloadRequest& r) {
+class EncodedPayloadSource : public detail::TypedPayloadSource {
+protected:
+    QByteArray audio(const PayloadRequest& r) override { return pcmPayload(r); }
+    QByteArray gsensor(const PayloadRequest& r) override { return gsensorPayload(r); }
+    QByteArray gps(const PayloadRequest& r) override { return nmeaPayload(r); }
+    QByteArray video(const PayloadRequest& r) override {
         ChannelState& ch = channels_[r.channel];
         if (!ch.encoder || ch.encoder->resolutionCode() != r.resolution) {
             ch.encoder = std::make_unique<BankVideoEncoder>(r.channel, r.resolution);

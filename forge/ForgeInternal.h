@@ -2,6 +2,7 @@
 #pragma once
 
 #include "forge/Forge.h"
+#include "reader/RecordFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,5 +49,30 @@ BankLayout layoutBank(const ForgeBank& bank, uint32_t bankSize, int slotsPerFile
 std::vector<Piece> bankPieces(const BankLayout& layout, uint64_t bankStart);
 
 void warn(const QString& message);
+
+// A payload source that routes each request to the writer of its record type.
+class TypedPayloadSource : public PayloadSource {
+public:
+    QByteArray payload(const PayloadRequest& r) override {
+        switch (r.type) {
+        case kRecordVideo:
+            return video(r);
+        case kRecordAudio:
+            return audio(r);
+        case kRecordGSensor:
+            return gsensor(r);
+        case kRecordGps:
+            return gps(r);
+        default:
+            return QByteArray();
+        }
+    }
+
+protected:
+    virtual QByteArray video(const PayloadRequest& r) = 0;
+    virtual QByteArray audio(const PayloadRequest& r) = 0;
+    virtual QByteArray gsensor(const PayloadRequest& r) = 0;
+    virtual QByteArray gps(const PayloadRequest& r) = 0;
+};
 
 } // namespace korvex::forge::detail

@@ -81,22 +81,12 @@ QByteArray gpsPayload(const PayloadRequest& r) {
     return QByteArray(line);
 }
 
-class PlaceholderPayloadSource : public PayloadSource {
-public:
-    QByteArray payload(const PayloadRequest& r) override {
-        switch (r.type) {
-        case kRecordVideo:
-            return videoPayload(r);
-        case kRecordAudio:
-            return audioPayload(r);
-        case kRecordGSensor:
-            return gsensorPayload(r);
-        case kRecordGps:
-            return gpsPayload(r);
-        default:
-            return QByteArray();
-        }
-    }
+class PlaceholderPayloadSource : public detail::TypedPayloadSource {
+protected:
+    QByteArray video(const PayloadRequest& r) override { return videoPayload(r); }
+    QByteArray audio(const PayloadRequest& r) override { return audioPayload(r); }
+    QByteArray gsensor(const PayloadRequest& r) override { return gsensorPayload(r); }
+    QByteArray gps(const PayloadRequest& r) override { return gpsPayload(r); }
 };
 
 } // namespace

@@ -41,45 +41,43 @@ void RenderThread::setChannelCount(int count) {
     channelCount_ = std::min(count, kVideoSlots);
 }
 
-void RenderThread::play() {
-    QMutexLocker lock(&mutex_);
-    pause_ = false;
-    resyncRequest_ = true;
-    mode_ = kModeForward;
-    decoder_->setRenderPlayMode(kModeForward);
+// Caller holds mutex_.
+void RenderThread::enterModeLocked(int mode, bool paused, bool reverse) {
+    pause_ = paused;
+    mode_ = mode;
+    decoder_->setRenderPlayMode(mode);
+    decoder_->setReverse(reverse);
+}
+
+// Caller holds mutex_.
+void RenderThread::startIfIdleLocked() {
     if (!isRunning()) {
         stop_ = false;
         start(QThread::InheritPriority);
     }
-    decoder_->setReverse(false);
+}
+
+void RenderThread::play() {
+    QMutexLocker lock(&mutex_);
+    resyncRequest_ = true;
+    enterModeLocked(kModeForward, false, false);
+    startIfIdleLocked();
 }
 
 void RenderThread::playBack() {
     QMutexLocker lock(&mutex_);
-    pause_ = false;
-    mode_ = kModeReverse;
-    decoder_->setRenderPlayMode(kModeReverse);
-    if (!isRunning()) {
-        stop_ = false;
-        start(QThread::InheritPriority);
-    }
-    decoder_->setReverse(true);
+    enterModeLocked(kModeReverse, false, true);
+    startIfIdleLocked();
 }
 
 void RenderThread::stepForward() {
     QMutexLocker lock(&mutex_);
-    pause_ = true;
-    mode_ = kModeStepForward;
-    decoder_->setRenderPlayMode(kModeStepForward);
-    decoder_->setReverse(false);
+    enterModeLocked(kModeStepForward, true, false);
 }
 
 void RenderThread::stepBackward() {
     QMutexLocker lock(&mutex_);
-    pause_ = true;
-    mode_ = kModeStepBackward;
-    decoder_->setRenderPlayMode(kModeStepBackward);
-    decoder_->setReverse(true);
+    enterModeLocked(kModeStepBackward, true, true);
 }
 
 void RenderThread::fastForward() {
@@ -87,10 +85,7 @@ void RenderThread::fastForward() {
     if (mode_ == kModeFastForward)
         return;
     resyncRequest_ = true;
-    mode_ = kModeFastForward;
-    decoder_->setRenderPlayMode(kModeFastForward);
-    pause_ = false;
-    decoder_->setReverse(false);
+    enterModeLocked(kModeFastForward, false, false);
 }
 
 void RenderThread::fastBackward() {
@@ -98,10 +93,7 @@ void RenderThread::fastBackward() {
     if (mode_ == kModeFastReverse)
         return;
     resyncRequest_ = true;
-    mode_ = kModeFastReverse;
-    decoder_->setRenderPlayMode(kModeFastReverse);
-    pause_ = false;
-    decoder_->setReverse(true);
+    enterModeLocked(kModeFastReverse, false, true);
 }
 
 void RenderThread::setMode(int mode) {

@@ -71,6 +71,8 @@ protected:
     void run() override;
 
 private:
+    void enterModeLocked(int mode, bool paused, bool reverse);
+    void startIfIdleLocked();
     int openAudio(const char* where, int kindOneLine, int kindTwoLine);
     void applyRequests();
     void forwardPass(bool fast);
