@@ -11,7 +11,7 @@ BUILD=build-run
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target korvex-viewer korvex-tool korvex-forge
 
-VIEWER="$BUILD/app/window/korvex-viewer"
+VIEWER="$BUILD/app/korvex-viewer"
 TOOL="$BUILD/cli/korvex-tool"
 TARGET=""
 if [ $# -ge 1 ]; then

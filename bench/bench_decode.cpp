@@ -14,13 +14,13 @@
 // - a child process plays the card for N seconds (default 60) with all three threads at speed
 //   1.0 and SDL's dummy audio driver, freeing each presented picture, and reports its VmHWM.
 // Prints pictures per second of both decoders and the ratio (goal: 0.9 or more).
-#include "forge/Forge.h"
-#include "player/ChannelTable.h"
-#include "player/DecodeThread.h"
-#include "player/ReadThread.h"
-#include "player/RenderThread.h"
-#include "reader/MediaOpener.h"
-#include "reader/Reader.h"
+#include "ChannelTable.h"
+#include "DecodeThread.h"
+#include "Forge.h"
+#include "MediaOpener.h"
+#include "ReadThread.h"
+#include "Reader.h"
+#include "RenderThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,11 +45,11 @@ constexpr int kFramesPerSecond = 30;
 const QDateTime kStart(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
 
 bool writeBankCard(const QString& root) {
-    forge::BankCardSpec spec;
-    spec.channelCount = kChannels;
-    spec.bankSize = 32u * 1024 * 1024; // the forged second of four channels takes ~0.2 MiB
-    spec.slotsPerFile = 4;
-    spec.payloads = forge::encodedPayloadSource();
+    forge::BankCardLayout card;
+    card.channelCount = kChannels;
+    card.bankSize = 32u * 1024 * 1024; // the forged second of four channels takes ~0.2 MiB
+    card.slotsPerFile = 4;
+    card.payloads = forge::encodedPayloadSource();
     forge::ForgeBank bank;
     bank.serial = 10;
     bank.startTime = int32_t(kStart.toSecsSinceEpoch());
@@ -59,20 +59,20 @@ bool writeBankCard(const QString& root) {
     bank.framesPerChannel = kSeconds * kFramesPerSecond;
     for (int c = 0; c < kChannels; ++c)
         bank.resolution[c] = 13; // 1920 x 1088 under the fixed stream header
-    spec.banks.push_back(bank);
-    return forge::writeBankCard(root, spec) == 0;
+    card.banks.push_back(bank);
+    return forge::writeBankCard(root, card) == 0;
 }
 
 bool writeRecordingCard(const QString& root) {
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     forge::ForgeRecording r;
     r.start = kStart;
     r.channels = kChannels;
     r.pictures.assign(kChannels, QSize(1920, 1080));
     r.durationSec = kSeconds;
     r.body = forge::encodedBodyWriter();
-    spec.recordings.push_back(r);
-    return forge::writeRecordingCard(root, spec) == 0;
+    card.recordings.push_back(r);
+    return forge::writeRecordingCard(root, card) == 0;
 }
 
 bool openCard(Reader& store, const QString& root) {
@@ -124,7 +124,7 @@ double decodeThreadSeconds(const QString& root, int pictures) {
     decode.setMediaKind(kind);
     if (read.prepare(0, false) != 0)
         return -1;
-    const player::ChannelTable table = player::channelTableOf(store);
+    const ChannelTable table = channelTableOf(store);
     read.setChannelCount(int(table.size()));
     decode.setChannelCount(int(table.size()));
 
@@ -204,7 +204,7 @@ int playbackChild(const QString& root, int seconds) {
     render.setMediaKind(kind);
     if (read.prepare(0, false) != 0)
         return 1;
-    const player::ChannelTable table = player::channelTableOf(store);
+    const ChannelTable table = channelTableOf(store);
     const int count = int(table.size());
     read.setChannelCount(count);
     decode.setChannelCount(count);

@@ -7,11 +7,11 @@
 // AAC, two 30-second MP4 recordings) with the forge, then times both. The export runs without
 // the pause a dialog takes before closing its files. Prints the times and the ratio
 // export / ffmpeg; the goal is 1.5 or less.
-#include "export/ExportPaths.h"
-#include "export/SaveToFileThread.h"
-#include "forge/Forge.h"
-#include "reader/MediaOpener.h"
-#include "reader/Reader.h"
+#include "ExportPaths.h"
+#include "Forge.h"
+#include "MediaOpener.h"
+#include "Reader.h"
+#include "SaveToFileThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,11 +32,11 @@ constexpr int kChannels = 2;
 const QDateTime kStart(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
 
 bool writeBankCard(const QString& root) {
-    forge::BankCardSpec spec;
-    spec.channelCount = kChannels;
-    spec.bankSize = 96u * 1024 * 1024;
-    spec.slotsPerFile = 8;
-    spec.payloads = forge::encodedPayloadSource();
+    forge::BankCardLayout layout;
+    layout.channelCount = kChannels;
+    layout.bankSize = 96u * 1024 * 1024;
+    layout.slotsPerFile = 8;
+    layout.payloads = forge::encodedPayloadSource();
     constexpr int kBankSeconds = 10;
     for (int b = 0; b < kSeconds / kBankSeconds; ++b) {
         forge::ForgeBank bank;
@@ -48,13 +48,13 @@ bool writeBankCard(const QString& root) {
         bank.framesPerChannel = kBankSeconds * 30;
         for (int c = 0; c < kChannels; ++c)
             bank.resolution[c] = 13; // 1920 x 1088
-        spec.banks.push_back(bank);
+        layout.banks.push_back(bank);
     }
-    return forge::writeBankCard(root, spec) == 0;
+    return forge::writeBankCard(root, layout) == 0;
 }
 
 bool writeRecordingCard(const QString& root) {
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout layout;
     constexpr int kRecordingSeconds = 30;
     for (int i = 0; i < kSeconds / kRecordingSeconds; ++i) {
         forge::ForgeRecording r;
@@ -64,9 +64,9 @@ bool writeRecordingCard(const QString& root) {
         r.pictures.assign(kChannels, QSize(1920, 1080));
         r.durationSec = kRecordingSeconds;
         r.body = forge::encodedBodyWriter();
-        spec.recordings.push_back(r);
+        layout.recordings.push_back(r);
     }
-    return forge::writeRecordingCard(root, spec) == 0;
+    return forge::writeRecordingCard(root, layout) == 0;
 }
 
 // Times one whole export of the card's minute: every channel, sound and all captions.

@@ -1,11 +1,11 @@
-#include "cli/CatalogueCommand.h"
+#include "CatalogueCommand.h"
 
-#include "cli/CommandLine.h"
-#include "cli/TerminalPassword.h"
-#include "reader/EventItems.h"
-#include "reader/MediaOpener.h"
-#include "reader/Reader.h"
-#include "reader/RecordingName.h"
+#include "CommandLine.h"
+#include "EventItems.h"
+#include "MediaOpener.h"
+#include "Reader.h"
+#include "RecordingName.h"
+#include "TerminalPassword.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
-#include "cli/EntryPictures.h"
+#include "EntryPictures.h"
 
-#include "player/ChannelTable.h"
-#include "player/DecodedPicture.h"
-#include "player/H265Decoder.h"
-#include "player/ReadThread.h"
+#include "ChannelTable.h"
+#include "DecodedPicture.h"
+#include "H265Decoder.h"
+#include "ReadThread.h"
 
 #include <QCryptographicHash>
 
@@ -160,7 +160,7 @@ std::optional<QString> walkEntryPictures(Reader& reader, const PictureWalk& walk
     if (readThread.prepare(walk.entry, walk.backward) != 0)
         return QStringLiteral("entry %1 cannot be read").arg(walk.entry);
 
-    const player::ChannelTable table = player::channelTableOf(reader);
+    const ChannelTable table = channelTableOf(reader);
     const int channelCount = std::min<int>(int(table.size()), player::kVideoSlots);
     if (walk.onlyChannel >= channelCount)
         return QStringLiteral("channel %1 does not exist: entry %2 has %3 channels")
@@ -174,7 +174,7 @@ std::optional<QString> walkEntryPictures(Reader& reader, const PictureWalk& walk
         if (walk.onlyChannel >= 0 && c != walk.onlyChannel)
             continue;
         auto decoder = std::make_unique<H265Decoder>(c);
-        const player::ChannelInfo& info = table[size_t(c)];
+        const ChannelInfo& info = table[size_t(c)];
         const int result = decoder->initCodec(codec, info.width, info.height);
         if (result != 0)
             return result == -2 ? QStringLiteral("this FFmpeg has no %1 decoder")

@@ -3,7 +3,7 @@
 // group-by-group reversal the decode thread applies.
 #pragma once
 
-#include "reader/Reader.h"
+#include "Reader.h"
 
 #include <QByteArray>
 #include <QString>

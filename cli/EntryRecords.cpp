@@ -1,6 +1,6 @@
-#include "cli/EntryRecords.h"
+#include "EntryRecords.h"
 
-#include "reader/LoadedUnit.h"
+#include "LoadedUnit.h"
 
 #include <algorithm>
 #include <memory>

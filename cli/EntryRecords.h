@@ -1,7 +1,7 @@
 // Walks the records of the entry loaded for playback, in play order or backward order.
 #pragma once
 
-#include "reader/Reader.h"
+#include "Reader.h"
 
 #include <functional>
 

@@ -1,13 +1,13 @@
-#include "cli/ExportCommand.h"
+#include "ExportCommand.h"
 
-#include "cli/CommandLine.h"
-#include "cli/MediaArgument.h"
-#include "cli/ProgressBar.h"
-#include "cli/TimeArgument.h"
-#include "export/ChannelChoice.h"
-#include "export/ExportPaths.h"
-#include "export/SaveToFileThread.h"
-#include "reader/Reader.h"
+#include "ChannelChoice.h"
+#include "CommandLine.h"
+#include "ExportPaths.h"
+#include "MediaArgument.h"
+#include "ProgressBar.h"
+#include "Reader.h"
+#include "SaveToFileThread.h"
+#include "TimeArgument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "cli/FramesCommand.h"
+#include "FramesCommand.h"
 
-#include "cli/CommandLine.h"
-#include "cli/EntryPictures.h"
-#include "cli/MediaArgument.h"
+#include "CommandLine.h"
+#include "EntryPictures.h"
+#include "MediaArgument.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "cli/MediaArgument.h"
+#include "MediaArgument.h"
 
-#include "cli/CommandLine.h"
-#include "cli/TerminalPassword.h"
-#include "reader/MediaOpener.h"
+#include "CommandLine.h"
+#include "MediaOpener.h"
+#include "TerminalPassword.h"
 
 namespace korvex::cli {
 

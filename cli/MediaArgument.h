@@ -1,7 +1,7 @@
 // Opening the media a command names, and loading one of its catalogue entries for playback.
 #pragma once
 
-#include "reader/Reader.h"
+#include "Reader.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "cli/RecordsCommand.h"
+#include "RecordsCommand.h"
 
-#include "cli/CommandLine.h"
-#include "cli/EntryRecords.h"
-#include "cli/MediaArgument.h"
+#include "CommandLine.h"
+#include "EntryRecords.h"
+#include "MediaArgument.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
-#include "cli/TelemetryCommand.h"
+#include "TelemetryCommand.h"
 
-#include "cli/CommandLine.h"
-#include "cli/EntryRecords.h"
-#include "cli/MediaArgument.h"
-#include "reader/Telemetry.h"
+#include "CommandLine.h"
+#include "EntryRecords.h"
+#include "MediaArgument.h"
+#include "Telemetry.h"
 
 #include <QDateTime>
 #include <QFileInfo>

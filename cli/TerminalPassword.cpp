@@ -1,4 +1,4 @@
-#include "cli/TerminalPassword.h"
+#include "TerminalPassword.h"
 
 #include <cstdio>
 #include <cstring>

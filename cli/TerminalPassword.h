@@ -2,7 +2,7 @@
 // otherwise the terminal (without echo), otherwise a refusal.
 #pragma once
 
-#include "reader/PasswordCheck.h"
+#include "PasswordCheck.h"
 
 #include <optional>
 

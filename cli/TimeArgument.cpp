@@ -1,4 +1,4 @@
-#include "cli/TimeArgument.h"
+#include "TimeArgument.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 // korvex-tool: scripting and batch work on recorder cards, on the viewer's own libraries.
-#include "cli/CatalogueCommand.h"
-#include "cli/CommandLine.h"
-#include "cli/ExportCommand.h"
-#include "cli/FramesCommand.h"
-#include "cli/RecordsCommand.h"
-#include "cli/TelemetryCommand.h"
+#include "CatalogueCommand.h"
+#include "CommandLine.h"
+#include "ExportCommand.h"
+#include "FramesCommand.h"
+#include "RecordsCommand.h"
+#include "TelemetryCommand.h"
 
 #include <QCoreApplication>
 

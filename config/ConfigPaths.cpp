@@ -1,6 +1,6 @@
-#include "config/ConfigPaths.h"
+#include "ConfigPaths.h"
 
-#include "config/DeviceConfigFile.h"
+#include "DeviceConfigFile.h"
 
 #include <QDir>
 #include <QStandardPaths>

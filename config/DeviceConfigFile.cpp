@@ -1,6 +1,6 @@
-#include "config/DeviceConfigFile.h"
+#include "DeviceConfigFile.h"
 
-#include "config/DeviceConfigTransfer.h"
+#include "DeviceConfigTransfer.h"
 #include "osal_log.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
-#include "config/DeviceConfigTransfer.h"
+#include "DeviceConfigTransfer.h"
 
-#include "config/BlockBytes.h"
-#include "config/DeviceConfigFile.h"
+#include "BlockBytes.h"
+#include "DeviceConfigFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "config/DeviceSettingsMap.h"
+#include "DeviceSettingsMap.h"
 
-#include "config/BlockBytes.h"
+#include "BlockBytes.h"
 
 #include <algorithm>
 

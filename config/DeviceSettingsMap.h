@@ -2,7 +2,7 @@
 // settings object.
 #pragma once
 
-#include "config/SetupSettings.h"
+#include "SetupSettings.h"
 
 #include <QStringList>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "config/DeviceSettingsStore.h"
+#include "DeviceSettingsStore.h"
 
-#include "config/ConfigPaths.h"
-#include "config/DeviceConfigFile.h"
-#include "config/DeviceSettingsMap.h"
-#include "config/MediaConfigWriter.h"
+#include "ConfigPaths.h"
+#include "DeviceConfigFile.h"
+#include "DeviceSettingsMap.h"
+#include "MediaConfigWriter.h"
 
 #include <QDebug>
 #include <QFile>

@@ -2,8 +2,8 @@
 // configuration and the media's "Config/DudadIda.cfg" with its ".mod" marker.
 #pragma once
 
-#include "config/SetupSettings.h"
-#include "config/ViewerSettings.h"
+#include "SetupSettings.h"
+#include "ViewerSettings.h"
 
 #include <QString>
 #include <cstdint>

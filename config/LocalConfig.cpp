@@ -1,5 +1,5 @@
 // Reading the device configuration from the media and from the local copies.
-#include "config/DeviceConfigFile.h"
+#include "DeviceConfigFile.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "config/MediaConfigWriter.h"
+#include "MediaConfigWriter.h"
 
-#include "config/DeviceConfigFile.h"
+#include "DeviceConfigFile.h"
 #include "osal_log.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "config/SetupSettings.h"
+#include "SetupSettings.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "export/AudioJoiner.h"
+#include "AudioJoiner.h"
 
 namespace korvex {
 

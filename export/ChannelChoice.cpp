@@ -1,4 +1,4 @@
-#include "export/ChannelChoice.h"
+#include "ChannelChoice.h"
 
 namespace korvex {
 

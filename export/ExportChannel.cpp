@@ -1,7 +1,7 @@
-#include "export/ExportChannel.h"
+#include "ExportChannel.h"
 
-#include "export/SamiFile.h"
-#include "reader/Telemetry.h"
+#include "SamiFile.h"
+#include "Telemetry.h"
 
 #include <QMutexLocker>
 
@@ -44,8 +44,7 @@ bool ExportChannel::open(const ChannelFormat& f) {
     output_.reset(Avmuxer_Open(nullptr, path.constData(), channel_, f.width, f.height, f.codecFlag,
                                f.frameRate, f.videoConfig.data(),
                                static_cast<int>(f.videoConfig.size()), f.aac ? 1 : 0,
-                               saveAudio_ ? f.audioChannels : 0, f.sampleRate,
-                               f.audioConfig.data(),
+                               saveAudio_ ? f.audioChannels : 0, f.sampleRate, f.audioConfig.data(),
                                static_cast<int>(f.audioConfig.size())));
     return output_ != nullptr;
 }

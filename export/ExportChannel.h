@@ -2,11 +2,11 @@
 // with, the vehicle's latest position and speed, and the captions of its SAMI file.
 #pragma once
 
-#include "export/OutputClock.h"
-#include "export/SamiCaptions.h"
-#include "reader/Reader.h"
+#include "OutputClock.h"
+#include "Reader.h"
+#include "SamiCaptions.h"
 
-#include "framework/common/velsor_av_media/velsor_avmuxer_save.h"
+#include "velsor_avmuxer_save.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "export/ExportPaths.h"
+#include "ExportPaths.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "export/ExportProgress.h"
+#include "ExportProgress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "export/ParameterSets.h"
+#include "ParameterSets.h"
 
-#include "reader/AnnexB.h"
+#include "AnnexB.h"
 
 namespace korvex {
 

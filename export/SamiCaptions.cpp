@@ -1,4 +1,4 @@
-#include "export/SamiCaptions.h"
+#include "SamiCaptions.h"
 
 namespace korvex {
 

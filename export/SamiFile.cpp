@@ -1,4 +1,4 @@
-#include "export/SamiFile.h"
+#include "SamiFile.h"
 
 #include <QSaveFile>
 

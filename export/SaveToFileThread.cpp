@@ -1,12 +1,12 @@
-#include "export/SaveToFileThread.h"
+#include "SaveToFileThread.h"
 
-#include "export/AudioJoiner.h"
-#include "export/ExportPaths.h"
-#include "export/ExportProgress.h"
-#include "export/ParameterSets.h"
-#include "reader/AnnexB.h"
-#include "reader/Reader.h"
-#include "reader/StreamHeaders.h"
+#include "AnnexB.h"
+#include "AudioJoiner.h"
+#include "ExportPaths.h"
+#include "ExportProgress.h"
+#include "ParameterSets.h"
+#include "Reader.h"
+#include "StreamHeaders.h"
 
 #include <QDateTime>
 #include <QDebug>

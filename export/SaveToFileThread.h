@@ -2,8 +2,8 @@
 // SAMI caption file) per chosen camera channel, reading the export records of a recording store.
 #pragma once
 
-#include "export/ExportChannel.h"
-#include "export/ExportReport.h"
+#include "ExportChannel.h"
+#include "ExportReport.h"
 
 #include <QList>
 #include <QMutex>

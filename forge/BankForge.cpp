@@ -1,7 +1,7 @@
 // Bank media: index file, bank files with first/second headers and records.
-#include "forge/Forge.h"
-#include "forge/ForgeInternal.h"
-#include "reader/RecordFormat.h"
+#include "Forge.h"
+#include "ForgeInternal.h"
+#include "RecordFormat.h"
 
 #include <QDir>
 
@@ -217,23 +217,23 @@ QString bankFileName(int file, const std::string& extension) {
     return QString::asprintf("%02d.", file) + QString::fromStdString(extension);
 }
 
-int writeBankCard(const QString& root, const BankCardSpec& spec) {
+int writeBankCard(const QString& root, const BankCardLayout& card) {
     if (!QDir().mkpath(root)) {
         warn(QString("cannot create folder %1").arg(root));
         return -1;
     }
-    if (spec.bankSize == 0 || spec.slotsPerFile < 1) {
+    if (card.bankSize == 0 || card.slotsPerFile < 1) {
         warn("bank size and slots per file must be positive");
         return -1;
     }
     int highestBankFile = -1;
-    for (const ForgeBank& b : spec.banks)
+    for (const ForgeBank& b : card.banks)
         highestBankFile = std::max(highestBankFile, b.file);
 
-    uint64_t total = spec.totalMediaSize;
+    uint64_t total = card.totalMediaSize;
     int files;
     if (total == 0) {
-        files = spec.fileCount > 0 ? spec.fileCount : std::max(1, highestBankFile + 1);
+        files = card.fileCount > 0 ? card.fileCount : std::max(1, highestBankFile + 1);
         total = totalMediaSizeForFiles(files);
     } else {
         const int64_t n = (int64_t(total) - kMediaSizeReserve) / kBankFileSpan;
@@ -242,19 +242,19 @@ int writeBankCard(const QString& root, const BankCardSpec& spec) {
     files = std::max(files, highestBankFile + 1);
 
     auto slotsOf = [&](int file) {
-        auto it = spec.slotsOfFile.find(file);
-        return it != spec.slotsOfFile.end() ? it->second : spec.slotsPerFile;
+        auto it = card.slotsOfFile.find(file);
+        return it != card.slotsOfFile.end() ? it->second : card.slotsPerFile;
     };
     auto extOf = [&](int file) {
-        auto it = spec.extensionOfFile.find(file);
-        return it != spec.extensionOfFile.end() ? it->second : spec.extension;
+        auto it = card.extensionOfFile.find(file);
+        return it != card.extensionOfFile.end() ? it->second : card.extension;
     };
-    const std::set<int> missing(spec.missingFiles.begin(), spec.missingFiles.end());
+    const std::set<int> missing(card.missingFiles.begin(), card.missingFiles.end());
 
     // Lay out every bank first so that a bad bank writes nothing.
     std::map<int, std::vector<Piece>> piecesOfFile;
     std::set<std::pair<int, int>> used;
-    for (const ForgeBank& b : spec.banks) {
+    for (const ForgeBank& b : card.banks) {
         if (b.file < 0 || b.slot < 0 || b.slot >= slotsOf(b.file)) {
             warn(QString("bank serial %1: slot %2 of file %3 does not exist (%4 slots per file)")
                      .arg(b.serial)
@@ -267,12 +267,12 @@ int writeBankCard(const QString& root, const BankCardSpec& spec) {
             warn(QString("two banks in slot %1 of file %2").arg(b.slot).arg(b.file));
             return -1;
         }
-        const BankLayout L = layoutBank(b, spec.bankSize, slotsOf(b.file), spec.payloads);
+        const BankLayout L = layoutBank(b, card.bankSize, slotsOf(b.file), card.payloads);
         if (!L.ok) {
             warn(L.error);
             return -1;
         }
-        auto pieces = bankPieces(L, uint64_t(b.slot) * spec.bankSize);
+        auto pieces = bankPieces(L, uint64_t(b.slot) * card.bankSize);
         auto& dst = piecesOfFile[b.file];
         dst.insert(dst.end(), pieces.begin(), pieces.end());
     }
@@ -281,25 +281,25 @@ int writeBankCard(const QString& root, const BankCardSpec& spec) {
         if (missing.count(f))
             continue;
         const QString path = root + "/" + bankFileName(f, extOf(f));
-        const uint64_t size = uint64_t(slotsOf(f)) * spec.bankSize;
+        const uint64_t size = uint64_t(slotsOf(f)) * card.bankSize;
         if (writeSparseFile(path, size, piecesOfFile[f]) != 0)
             return -1;
     }
 
-    if (spec.writeIndex) {
+    if (card.writeIndex) {
         QByteArray first(kIndexFirstStretchSize, '\0');
         put<uint64_t>(first, kInfoTotalSizeOffset, total);
-        put<uint8_t>(first, kInfoChannelCountOffset, spec.channelCount);
-        put<uint32_t>(first, kInfoBankSizeOffset, spec.bankSize);
-        QByteArray settings = spec.settingsBlock.left(kIndexSettingsSize);
+        put<uint8_t>(first, kInfoChannelCountOffset, card.channelCount);
+        put<uint32_t>(first, kInfoBankSizeOffset, card.bankSize);
+        QByteArray settings = card.settingsBlock.left(kIndexSettingsSize);
         settings.append(QByteArray(kIndexSettingsSize - settings.size(), '\0'));
-        if (!spec.password.isEmpty()) {
+        if (!card.password.isEmpty()) {
             settings[kSettingsPasswordMarkerOffset] = 'q';
             settings[kSettingsPasswordMarkerOffset + 1] = 'z';
             settings.replace(kSettingsPasswordOffset, kSettingsPasswordSize,
-                             indexPasswordStoredForm(spec.password));
+                             indexPasswordStoredForm(card.password));
         }
-        const QString path = root + "/index." + QString::fromStdString(spec.indexExtension);
+        const QString path = root + "/index." + QString::fromStdString(card.indexExtension);
         if (writeSparseFile(path, uint64_t(kIndexMinimumFileSize),
                             {{0, first}, {uint64_t(kIndexSettingsOffset), settings}}) != 0)
             return -1;

@@ -1,8 +1,8 @@
 // libx264 encoding and slice shaping for bank media video.
-#include "forge/BankVideoEncoder.h"
+#include "BankVideoEncoder.h"
 
-#include "forge/H264Bits.h"
-#include "forge/TestPattern.h"
+#include "H264Bits.h"
+#include "TestPattern.h"
 
 extern "C" {
 #include <libavutil/opt.h>

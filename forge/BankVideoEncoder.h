@@ -4,8 +4,8 @@
 // key frame.
 #pragma once
 
-#include "forge/FfmpegHandles.h"
-#include "forge/H264SliceRewriter.h"
+#include "FfmpegPtr.h"
+#include "H264SliceRewriter.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -38,9 +38,9 @@ private:
     uint8_t code_;
     QSize size_;
     bool inBandHeaders_;
-    detail::CodecContextPtr ctx_;
-    detail::FramePtr frame_;
-    detail::PacketPtr packet_;
+    ffmpeg::CodecContextPtr ctx_;
+    ffmpeg::FramePtr frame_;
+    ffmpeg::PacketPtr packet_;
     h264::SliceRewrite sets_;
     bool haveSourceSets_ = false;
     int framesSinceIdr_ = 0;

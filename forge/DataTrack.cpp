@@ -1,10 +1,10 @@
 // Telemetry packets of per-recording media from the simulated drive.
-#include "forge/DataTrack.h"
+#include "DataTrack.h"
 
-#include "forge/DriveRoute.h"
-#include "forge/ForgeInternal.h"
-#include "forge/Nmea.h"
-#include "forge/SensorModel.h"
+#include "DriveRoute.h"
+#include "ForgeInternal.h"
+#include "Nmea.h"
+#include "SensorModel.h"
 
 #include <algorithm>
 

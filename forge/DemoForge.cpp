@@ -1,6 +1,6 @@
 // Demo cards for ./run.sh and manual trials.
-#include "forge/Forge.h"
-#include "forge/ForgeInternal.h"
+#include "Forge.h"
+#include "ForgeInternal.h"
 
 namespace korvex::forge {
 using namespace detail;
@@ -10,12 +10,12 @@ int writeDemoCard(const QString& root, int kind) {
     const QDateTime start(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
     if (kind == 1) {
         // One minute of two 1280 x 720 channels in four banks; the third holds an impact.
-        BankCardSpec spec;
-        spec.channelCount = 2;
-        spec.bankSize = 8u << 20;
-        spec.slotsPerFile = 4;
-        spec.fileCount = 2;
-        spec.payloads = encodedPayloadSource();
+        BankCardLayout card;
+        card.channelCount = 2;
+        card.bankSize = 8u << 20;
+        card.slotsPerFile = 4;
+        card.fileCount = 2;
+        card.payloads = encodedPayloadSource();
         for (int i = 0; i < 4; ++i) {
             ForgeBank b;
             b.file = i / 4;
@@ -29,14 +29,14 @@ int writeDemoCard(const QString& root, int kind) {
             b.framesPerChannel = 15 * 30;
             b.resolution[0] = 14;
             b.resolution[1] = 14;
-            spec.banks.push_back(b);
+            card.banks.push_back(b);
         }
-        return writeBankCard(root, spec);
+        return writeBankCard(root, card);
     }
     if (kind == 2) {
         // Three recordings of a front camera at 1280 x 720 and a rear camera at 640 x 360; the
         // second is an impact event, the last one an MF2 file.
-        RecordingCardSpec spec;
+        RecordingCardLayout card;
         const char* flags[] = {"NDPP-------", "EDPPI------", "NDPP-------"};
         for (int i = 0; i < 3; ++i) {
             ForgeRecording r;
@@ -50,9 +50,9 @@ int writeDemoCard(const QString& root, int kind) {
             r.body = encodedBodyWriter();
             if (r.flags[0] == 'E')
                 r.events.push_back({1, uint64_t(r.start.toSecsSinceEpoch() + 7)});
-            spec.recordings.push_back(r);
+            card.recordings.push_back(r);
         }
-        return writeRecordingCard(root, spec);
+        return writeRecordingCard(root, card);
     }
     warn(QString("unknown demo kind %1 (1 = bank media, 2 = per-recording media)").arg(kind));
     return -1;

@@ -1,6 +1,6 @@
 // Drive simulation: the car accelerates towards each road's limit, brakes for turns and red
 // lights and waits at the lights; sampled every 100 ms over one loop.
-#include "forge/DriveRoute.h"
+#include "DriveRoute.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The encoded body writer of per-recording media.
-#include "forge/Forge.h"
-#include "forge/ForgeInternal.h"
-#include "forge/RecordingMedia.h"
+#include "Forge.h"
+#include "ForgeInternal.h"
+#include "RecordingMedia.h"
 
 namespace korvex::forge {
 namespace {

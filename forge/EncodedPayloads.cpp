@@ -1,12 +1,12 @@
 // Encoded payload source of bank media: H.264 test pattern video, the beep as raw PCM, G-sensor
 // samples and NMEA text along the simulated drive.
-#include "forge/BankVideoEncoder.h"
-#include "forge/DriveRoute.h"
-#include "forge/Forge.h"
-#include "forge/ForgeInternal.h"
-#include "forge/Nmea.h"
-#include "forge/SensorModel.h"
-#include "reader/RecordFormat.h"
+#include "BankVideoEncoder.h"
+#include "DriveRoute.h"
+#include "Forge.h"
+#include "ForgeInternal.h"
+#include "Nmea.h"
+#include "RecordFormat.h"
+#include "SensorModel.h"
 
 #include <cmath>
 #include <map>

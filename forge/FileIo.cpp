@@ -1,5 +1,5 @@
 // Sparse and whole-file writing for the forge.
-#include "forge/ForgeInternal.h"
+#include "ForgeInternal.h"
 
 #include <QDebug>
 #include <QFile>

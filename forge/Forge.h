@@ -56,7 +56,7 @@ std::shared_ptr<PayloadSource> encodedPayloadSource();
 // start code and a NAL header, then filler) and audio (a 16-bit sine), real 14-byte G-sensor
 // samples and real "$GPRMC" text.
 std::shared_ptr<PayloadSource> placeholderPayloadSource();
-// What a null payload source in a spec stands for: the placeholder source.
+// What a null payload source in a card stands for: the placeholder source.
 std::shared_ptr<PayloadSource> defaultPayloadSource();
 
 // ---- Bank media -----------------------------------------------------------------------------
@@ -110,7 +110,7 @@ struct ForgeBank {            // one bank placed in a bank file slot
 std::vector<ForgeRecord> planRecords(const ForgeBank& bank,
                                      const std::shared_ptr<PayloadSource>& source = nullptr);
 
-struct BankCardSpec {
+struct BankCardLayout {
     uint64_t totalMediaSize = 0; // index bytes 20..27; 0: totalMediaSizeForFiles(fileCount)
     int fileCount = 0;           // used when totalMediaSize is 0; 0: highest bank file + 1
     uint8_t channelCount = 1;    // index byte 28
@@ -131,7 +131,7 @@ struct BankCardSpec {
 // Bank files the reader expects for a given total media size: (size - 209715200) / 2^31 + 1.
 uint64_t totalMediaSizeForFiles(int files);                   // 209,715,200 + (files - 1) * 2^31
 QString bankFileName(int file, const std::string& extension); // "00.dav"
-int writeBankCard(const QString& root, const BankCardSpec& spec);
+int writeBankCard(const QString& root, const BankCardLayout& card);
 
 // The bytes of one whole bank (bankSize bytes; used for archives and byte checks).
 // Returns an empty array when the records do not fit the bank.
@@ -196,7 +196,7 @@ constexpr int kConfigBlockSize = 19008;
 constexpr int kConfigFileSize = 19136;
 extern const char kConfigKeyText[]; // "quindaQUINDAquindaQUINDAquinda"
 
-struct RecordingCardSpec {
+struct RecordingCardLayout {
     bool marker = true;           // ".Velsor.cfg"
     bool config = true;           // "Config/DudadIda.cfg"
     QString configPassword;       // scrambled into block bytes 8..23 (16 max)
@@ -205,14 +205,14 @@ struct RecordingCardSpec {
     bool recordFolder = true;     // folder "record" (created even when empty)
     std::vector<ForgeRecording> recordings;
 };
-int writeRecordingCard(const QString& root, const RecordingCardSpec& spec);
+int writeRecordingCard(const QString& root, const RecordingCardLayout& card);
 // The 19,136 bytes of "DudadIda.cfg" for a block (padded/cut to 19,008 bytes).
 QByteArray configFileBytes(const QByteArray& block, const QString& password = QString(),
                            bool badDigest = false);
 
 // ---- Smart-backup archive -------------------------------------------------------------------
 
-struct SmbSpec {
+struct SmbLayout {
     QString password; // non-empty: flag 1 + stored form of the first 12 UTF-8 bytes
     uint32_t bankSize = 1 << 20;
     int channelInfo = -1;         // header offset 540; -1: first bank's channel info
@@ -221,7 +221,7 @@ struct SmbSpec {
     std::vector<ForgeBank> banks; // written in this order
     std::shared_ptr<PayloadSource> payloads;
 };
-int writeSmartBackup(const QString& path, const SmbSpec& spec);
+int writeSmartBackup(const QString& path, const SmbLayout& card);
 
 // ---- Stored password forms -------------------------------------------------------
 

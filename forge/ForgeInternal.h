@@ -1,8 +1,8 @@
 // Internal helpers of the forge (not part of the public API).
 #pragma once
 
-#include "forge/Forge.h"
-#include "reader/RecordFormat.h"
+#include "Forge.h"
+#include "RecordFormat.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 // Exp-Golomb coding and emulation prevention for the H.264 rewriting of the forge.
-#include "forge/H264Bits.h"
+#include "H264Bits.h"
 
 namespace korvex::forge::h264 {
 

@@ -1,7 +1,7 @@
 // Reading and writing of H.264 parameter sets, and the fixed stream headers of bank media.
-#include "forge/H264ParameterSets.h"
+#include "H264ParameterSets.h"
 
-#include "forge/H264Bits.h"
+#include "H264Bits.h"
 
 namespace korvex::forge::h264 {
 namespace {

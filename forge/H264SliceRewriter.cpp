@@ -1,7 +1,7 @@
 // Slice header rewriting between parameter sets (see H264SliceRewriter.h).
-#include "forge/H264SliceRewriter.h"
+#include "H264SliceRewriter.h"
 
-#include "forge/H264Bits.h"
+#include "H264Bits.h"
 
 namespace korvex::forge::h264 {
 namespace {

@@ -4,7 +4,7 @@
 // target's initial QP. The slice data after the header is carried over unchanged (CABAC only).
 #pragma once
 
-#include "forge/H264ParameterSets.h"
+#include "H264ParameterSets.h"
 
 namespace korvex::forge::h264 {
 

@@ -1,8 +1,8 @@
 // MF2 chunk container of per-recording media: information chunk, track table (video, audio,
 // data), then the chunks of all tracks in time order.
-#include "forge/ForgeInternal.h"
-#include "forge/RecordingMedia.h"
-#include "framework/common/velsor_av_media/velsor_mf2_format.h"
+#include "ForgeInternal.h"
+#include "RecordingMedia.h"
+#include "velsor_mf2_format.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // MP4 container of per-recording media, muxed by libavformat into memory. Tracks: one H.265 video
 // per channel ("vid"), the AAC audio ("aud") and the telemetry data ("dat"), the handler names the
 // recorder gives them.
-#include "forge/FfmpegHandles.h"
-#include "forge/RecordingMedia.h"
+#include "FfmpegPtr.h"
+#include "RecordingMedia.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -13,7 +13,6 @@ extern "C" {
 #include <cstring>
 
 namespace korvex::forge {
-using namespace detail;
 
 namespace {
 
@@ -42,7 +41,7 @@ QByteArray mp4Bytes(const RecordingMedia& media, QString& error) {
         error = "libavformat has no MP4 muxer";
         return QByteArray();
     }
-    MemoryOutputPtr oc(raw);
+    ffmpeg::MemoryOutputPtr oc(raw);
     std::vector<Source> sources;
     auto addStream = [&](const MediaTrack& track, AVMediaType type, const char* handler) {
         AVStream* st = avformat_new_stream(oc.get(), nullptr);
@@ -95,7 +94,7 @@ QByteArray mp4Bytes(const RecordingMedia& media, QString& error) {
                 {sources[s].track->millisecondsOf(sources[s].track->packets[i].pts), s, i});
     std::stable_sort(order.begin(), order.end(),
                      [](const Item& a, const Item& b) { return a.ms < b.ms; });
-    PacketPtr pkt(av_packet_alloc());
+    ffmpeg::PacketPtr pkt(av_packet_alloc());
     for (const Item& item : order) {
         const Source& src = sources[item.source];
         const MediaPacket& p = src.track->packets[item.index];

@@ -1,5 +1,5 @@
 // NMEA sentence formatting with checksums.
-#include "forge/Nmea.h"
+#include "Nmea.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 // NMEA 0183 sentences of the recorder's GPS receiver.
 #pragma once
 
-#include "forge/DriveRoute.h"
+#include "DriveRoute.h"
 
 #include <QByteArray>
 

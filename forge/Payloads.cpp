@@ -1,7 +1,7 @@
 // Placeholder payload source: arbitrary video/audio bytes, real G-sensor samples and GPS text.
-#include "forge/Forge.h"
-#include "forge/ForgeInternal.h"
-#include "reader/RecordFormat.h"
+#include "Forge.h"
+#include "ForgeInternal.h"
+#include "RecordFormat.h"
 
 #include <QDateTime>
 

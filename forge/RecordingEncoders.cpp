@@ -1,10 +1,10 @@
 // Encoding of per-recording media content: H.265 test pattern per channel (libx265), the beep as
 // AAC, and the telemetry packets.
-#include "forge/DataTrack.h"
-#include "forge/FfmpegHandles.h"
-#include "forge/RecordingMedia.h"
-#include "forge/SensorModel.h"
-#include "forge/TestPattern.h"
+#include "DataTrack.h"
+#include "FfmpegPtr.h"
+#include "RecordingMedia.h"
+#include "SensorModel.h"
+#include "TestPattern.h"
 
 #include <algorithm>
 
@@ -14,7 +14,6 @@ extern "C" {
 }
 
 namespace korvex::forge {
-using namespace detail;
 
 namespace {
 
@@ -50,9 +49,9 @@ std::optional<MediaTrack> encodeVideo(int channel, QSize size, int frames, int64
         error = "the H.265 encoder libx265 is not available";
         return std::nullopt;
     }
-    CodecContextPtr ctx(avcodec_alloc_context3(codec));
-    FramePtr frame(av_frame_alloc());
-    PacketPtr pkt(av_packet_alloc());
+    ffmpeg::CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    ffmpeg::FramePtr frame(av_frame_alloc());
+    ffmpeg::PacketPtr pkt(av_packet_alloc());
     if (!ctx || !frame || !pkt) {
         error = "out of memory";
         return std::nullopt;
@@ -112,9 +111,9 @@ std::optional<MediaTrack> encodeVideo(int channel, QSize size, int frames, int64
 
 std::optional<MediaTrack> encodeAudio(int seconds, int64_t startUs, QString& error) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    CodecContextPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
-    FramePtr frame(av_frame_alloc());
-    PacketPtr pkt(av_packet_alloc());
+    ffmpeg::CodecContextPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
+    ffmpeg::FramePtr frame(av_frame_alloc());
+    ffmpeg::PacketPtr pkt(av_packet_alloc());
     if (!ctx || !frame || !pkt) {
         error = "the AAC encoder is not available";
         return std::nullopt;

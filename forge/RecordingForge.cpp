@@ -1,7 +1,7 @@
 // Per-recording media: marker, "Config/DudadIda.cfg", "record/REC_....mp4|MF2" with trailers.
-#include "forge/Forge.h"
-#include "forge/ForgeInternal.h"
-#include "reader/RecordFormat.h"
+#include "Forge.h"
+#include "ForgeInternal.h"
+#include "RecordFormat.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -172,31 +172,31 @@ QByteArray configFileBytes(const QByteArray& blockIn, const QString& password, b
     return out;
 }
 
-int writeRecordingCard(const QString& root, const RecordingCardSpec& spec) {
+int writeRecordingCard(const QString& root, const RecordingCardLayout& card) {
     QDir dir;
     if (!dir.mkpath(root)) {
         warn(QString("cannot create folder %1").arg(root));
         return -1;
     }
-    if (spec.marker && writeWholeFile(root + "/.Velsor.cfg", QByteArray()) != 0)
+    if (card.marker && writeWholeFile(root + "/.Velsor.cfg", QByteArray()) != 0)
         return -1;
-    if (spec.config) {
+    if (card.config) {
         if (!dir.mkpath(root + "/Config")) {
             warn(QString("cannot create folder %1/Config").arg(root));
             return -1;
         }
         if (writeWholeFile(
                 root + "/Config/DudadIda.cfg",
-                configFileBytes(spec.configBlock, spec.configPassword, spec.badConfigDigest)) != 0)
+                configFileBytes(card.configBlock, card.configPassword, card.badConfigDigest)) != 0)
             return -1;
     }
-    if (spec.recordFolder || !spec.recordings.empty()) {
+    if (card.recordFolder || !card.recordings.empty()) {
         if (!dir.mkpath(root + "/record")) {
             warn(QString("cannot create folder %1/record").arg(root));
             return -1;
         }
     }
-    for (const ForgeRecording& r : spec.recordings) {
+    for (const ForgeRecording& r : card.recordings) {
         if (r.flags.isEmpty()) {
             warn("a recording needs flag letters");
             return -1;

@@ -1,7 +1,7 @@
 // Encoded content of one per-recording media file, before it is put into a container.
 #pragma once
 
-#include "forge/Forge.h"
+#include "Forge.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>

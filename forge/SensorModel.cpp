@@ -1,7 +1,7 @@
 // G-sensor and sound models of the forge.
-#include "forge/SensorModel.h"
+#include "SensorModel.h"
 
-#include "forge/DriveRoute.h"
+#include "DriveRoute.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,22 +1,22 @@
 // Smart-backup archive ".smb": 556-byte header, 72-byte index records, banks.
-#include "forge/Forge.h"
-#include "forge/ForgeInternal.h"
-#include "reader/RecordFormat.h"
+#include "Forge.h"
+#include "ForgeInternal.h"
+#include "RecordFormat.h"
 
 namespace korvex::forge {
 using namespace detail;
 
-int writeSmartBackup(const QString& path, const SmbSpec& spec) {
-    if (spec.banks.empty()) {
+int writeSmartBackup(const QString& path, const SmbLayout& card) {
+    if (card.banks.empty()) {
         warn("a smart-backup archive needs at least one bank");
         return -1;
     }
-    const uint32_t B = spec.bankSize;
-    const uint32_t N = uint32_t(spec.banks.size());
+    const uint32_t B = card.bankSize;
+    const uint32_t N = uint32_t(card.banks.size());
     std::vector<BankLayout> layouts;
-    for (const ForgeBank& b : spec.banks) {
+    for (const ForgeBank& b : card.banks) {
         // Archived banks are read with the second header at bankSize - 204800.
-        layouts.push_back(layoutBank(b, B, spec.slotsPerFile, spec.payloads));
+        layouts.push_back(layoutBank(b, B, card.slotsPerFile, card.payloads));
         if (!layouts.back().ok) {
             warn(layouts.back().error);
             return -1;
@@ -26,19 +26,19 @@ int writeSmartBackup(const QString& path, const SmbSpec& spec) {
     std::memset(&h, 0, sizeof h);
     h.magic1 = kSmbMagic1;
     h.magic2 = kSmbMagic2;
-    if (!spec.password.isEmpty()) {
+    if (!card.password.isEmpty()) {
         h.passwordFlag = 1;
-        const QByteArray stored = smbPasswordStoredForm(spec.password);
+        const QByteArray stored = smbPasswordStoredForm(card.password);
         std::memcpy(h.password, stored.constData(), kSmbPasswordSize);
     }
-    h.channelInfo = spec.channelInfo >= 0 ? uint32_t(spec.channelInfo) : spec.banks[0].channelInfo;
+    h.channelInfo = card.channelInfo >= 0 ? uint32_t(card.channelInfo) : card.banks[0].channelInfo;
     h.entryCount = N;
-    h.dataLength = spec.dataLength >= 0 ? uint32_t(spec.dataLength) : layouts[0].dataLength;
+    h.dataLength = card.dataLength >= 0 ? uint32_t(card.dataLength) : layouts[0].dataLength;
     h.bankSize = B;
 
     QByteArray head = bytesOf(h);
-    for (size_t i = 0; i < spec.banks.size(); ++i) {
-        const ForgeBank& b = spec.banks[i];
+    for (size_t i = 0; i < card.banks.size(); ++i) {
+        const ForgeBank& b = card.banks[i];
         SmbIndexRecord rec;
         std::memset(&rec, 0, sizeof rec);
         const QByteArray source = bankFileName(b.file, "dav").toLatin1().left(31);

@@ -1,5 +1,5 @@
 // Test picture drawing straight into the Y, U and V planes, with a built-in 5x7 dot font.
-#include "forge/TestPattern.h"
+#include "TestPattern.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 // korvex-forge: command-line front of the forge library.
-#include "forge/Forge.h"
+#include "Forge.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -220,17 +220,17 @@ int runBank(const Options& o) {
     const QString ext = text(o, "--ext", "dav");
     if (ext != "dav" && ext != "dat")
         return usageError("--ext must be dav or dat");
-    BankCardSpec spec;
-    spec.channelCount = uint8_t(a.channels);
-    spec.bankSize = uint32_t(a.bankSize);
-    spec.slotsPerFile = int(a.slotCount);
-    spec.fileCount = int(a.files);
-    spec.extension = spec.indexExtension = ext.toStdString();
-    spec.password = text(o, "--password");
-    spec.payloads = payloadsFor(o);
+    BankCardLayout card;
+    card.channelCount = uint8_t(a.channels);
+    card.bankSize = uint32_t(a.bankSize);
+    card.slotsPerFile = int(a.slotCount);
+    card.fileCount = int(a.files);
+    card.extension = card.indexExtension = ext.toStdString();
+    card.password = text(o, "--password");
+    card.payloads = payloadsFor(o);
     for (int i = 0; i < a.banks; ++i)
-        spec.banks.push_back(makeBank(a, i, int(a.slotCount)));
-    if (writeBankCard(o.target, spec) != 0)
+        card.banks.push_back(makeBank(a, i, int(a.slotCount)));
+    if (writeBankCard(o.target, card) != 0)
         return 1;
     std::printf("wrote bank media with %lld banks to %s\n", a.banks,
                 o.target.toLocal8Bit().constData());
@@ -244,17 +244,17 @@ int runSmb(const Options& o) {
         return usageError(e);
     if (a.bankSize < 33792 + 204800)
         return usageError("--bank-size must be at least 238592 for an archive");
-    SmbSpec spec;
-    spec.bankSize = uint32_t(a.bankSize);
-    spec.password = text(o, "--password");
-    spec.slotsPerFile = int(a.slotCount);
-    spec.payloads = payloadsFor(o);
+    SmbLayout card;
+    card.bankSize = uint32_t(a.bankSize);
+    card.password = text(o, "--password");
+    card.slotsPerFile = int(a.slotCount);
+    card.payloads = payloadsFor(o);
     for (int i = 0; i < a.banks; ++i) {
         ForgeBank b = makeBank(a, i, int(a.slotCount));
         b.version = '2';
-        spec.banks.push_back(b);
+        card.banks.push_back(b);
     }
-    if (writeSmartBackup(o.target, spec) != 0)
+    if (writeSmartBackup(o.target, card) != 0)
         return 1;
     std::printf("wrote smart-backup archive with %lld banks to %s\n", a.banks,
                 o.target.toLocal8Bit().constData());
@@ -286,10 +286,10 @@ int runRecording(const Options& o) {
     const QString flags = text(o, "--flags", "NDPP-------");
     if (flags.size() != 11 && flags.size() != 1)
         return usageError("--flags must be 11 letters (or 1)");
-    RecordingCardSpec spec;
-    spec.marker = !o.flags.contains("--no-marker");
-    spec.config = !o.flags.contains("--no-config");
-    spec.configPassword = text(o, "--password");
+    RecordingCardLayout card;
+    card.marker = !o.flags.contains("--no-marker");
+    card.config = !o.flags.contains("--no-config");
+    card.configPassword = text(o, "--password");
     for (int i = 0; i < count; ++i) {
         ForgeRecording r;
         r.sequence = uint32_t(i + 1);
@@ -301,9 +301,9 @@ int runRecording(const Options& o) {
         r.legacyTrailer = o.flags.contains("--legacy");
         r.pictures.assign(size_t(channels), QSize(width, height));
         r.body = o.flags.contains("--placeholder") ? placeholderBodyWriter() : encodedBodyWriter();
-        spec.recordings.push_back(r);
+        card.recordings.push_back(r);
     }
-    if (writeRecordingCard(o.target, spec) != 0)
+    if (writeRecordingCard(o.target, card) != 0)
         return 1;
     std::printf("wrote per-recording media with %lld recordings to %s\n", count,
                 o.target.toLocal8Bit().constData());

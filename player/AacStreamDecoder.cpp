@@ -1,4 +1,4 @@
-#include "player/AacStreamDecoder.h"
+#include "AacStreamDecoder.h"
 
 #include <QDebug>
 
@@ -34,7 +34,7 @@ bool AacStreamDecoder::open() {
         return false;
     }
     parser_.reset(av_parser_init(codec->id));
-    CodecContextPtr context(avcodec_alloc_context3(codec));
+    ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!parser_ || !context) {
         qDebug("Error: could not open codec.");
         return false;

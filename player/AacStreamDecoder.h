@@ -2,7 +2,7 @@
 // cut by the AAC parser, decoded and converted to interleaved signed 16-bit PCM.
 #pragma once
 
-#include "player/FfmpegPtr.h"
+#include "FfmpegPtr.h"
 
 #include "velsor_aud_enc.h"
 
@@ -41,10 +41,10 @@ private:
     std::vector<uint8_t> parseBuffer_;          // leftover the parser has not consumed
     std::vector<uint8_t> output_ = std::vector<uint8_t>(kBufferSize);
 
-    CodecContextPtr context_;
-    ParserPtr parser_;
-    AvPacketPtr packet_;
-    AvFramePtr frame_;
+    ffmpeg::CodecContextPtr context_;
+    ffmpeg::ParserPtr parser_;
+    ffmpeg::PacketPtr packet_;
+    ffmpeg::FramePtr frame_;
     ADEC_FFMPEG_CONTEXT adec_{};
 };
 

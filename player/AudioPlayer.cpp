@@ -1,7 +1,7 @@
-#include "player/AudioPlayer.h"
+#include "AudioPlayer.h"
 
-#include "player/FrameQueue.h"
-#include "player/PlayMode.h"
+#include "FrameQueue.h"
+#include "PlayMode.h"
 
 #include <QDebug>
 

@@ -5,9 +5,9 @@
 // presents; SDL's callback plays the current chunk on the audio device's thread.
 #pragma once
 
-#include "player/AacStreamDecoder.h"
-#include "player/AudioRing.h"
-#include "reader/RecordFormat.h"
+#include "AacStreamDecoder.h"
+#include "AudioRing.h"
+#include "RecordFormat.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "player/AudioRing.h"
+#include "AudioRing.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
-#include "player/DecodeThread.h"
+#include "DecodeThread.h"
 
-#include "player/PlaybackHosts.h"
-#include "player/ReadThread.h"
-#include "reader/CatalogueTypes.h"
+#include "CatalogueTypes.h"
+#include "PlaybackHosts.h"
+#include "ReadThread.h"
 
 #include <QDebug>
 

@@ -3,10 +3,10 @@
 // for reverse play and measures its own cost to fall back to a single pane on a slow machine.
 #pragma once
 
-#include "player/ChannelTable.h"
-#include "player/FrameQueue.h"
-#include "player/H265Decoder.h"
-#include "player/PlayMode.h"
+#include "ChannelTable.h"
+#include "FrameQueue.h"
+#include "H265Decoder.h"
+#include "PlayMode.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

@@ -7,7 +7,7 @@
 // high 16 bits. Compressed items never carry a stamp that readers should trust.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "player/FrameQueue.h"
+#include "FrameQueue.h"
 
 namespace korvex::player {
 

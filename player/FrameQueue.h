@@ -1,7 +1,7 @@
 // A list of frame items with its own lock, the hand-over point between two playback threads.
 #pragma once
 
-#include "reader/FrameItem.h"
+#include "FrameItem.h"
 
 #include <QMutex>
 

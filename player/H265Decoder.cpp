@@ -1,6 +1,6 @@
-#include "player/H265Decoder.h"
+#include "H265Decoder.h"
 
-#include "player/DecodedPicture.h"
+#include "DecodedPicture.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -37,7 +37,7 @@ int H265Decoder::initCodec(int codec, int width, int height) {
     if (decoder_ == nullptr)
         return -2;
 
-    CodecContextPtr context(avcodec_alloc_context3(decoder_));
+    ffmpeg::CodecContextPtr context(avcodec_alloc_context3(decoder_));
     if (!context)
         return -1;
     context->codec_type = AVMEDIA_TYPE_VIDEO;

@@ -2,8 +2,8 @@
 // YUV 4:2:0 without row padding.
 #pragma once
 
-#include "player/FfmpegPtr.h"
-#include "reader/RecordFormat.h"
+#include "FfmpegPtr.h"
+#include "RecordFormat.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,9 +58,9 @@ private:
     int height_ = 0;
     int decodedFrameSize_ = 0;
     const AVCodec* decoder_ = nullptr;
-    CodecContextPtr context_;
-    AvFramePtr frame_;
-    AvPacketPtr packet_;
+    ffmpeg::CodecContextPtr context_;
+    ffmpeg::FramePtr frame_;
+    ffmpeg::PacketPtr packet_;
     std::vector<uint8_t> picture_;
     // Headers of frames in flight, by the running number given to libavcodec as their pts.
     std::map<int64_t, RecordHeader> inFlight_;

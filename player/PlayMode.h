@@ -1,7 +1,7 @@
 // Play modes of the render thread and the capture-time arithmetic every stage shares.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <cstdint>
 

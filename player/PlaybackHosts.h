@@ -2,7 +2,7 @@
 // threads never include its header.
 #pragma once
 
-#include "player/ChannelTable.h"
+#include "ChannelTable.h"
 
 namespace korvex::player {
 

@@ -1,4 +1,4 @@
-#include "player/PresentationClock.h"
+#include "PresentationClock.h"
 
 #include <QDebug>
 

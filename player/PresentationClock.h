@@ -2,7 +2,7 @@
 // re-anchors itself on jumps in the recording's time.
 #pragma once
 
-#include "player/PlayMode.h"
+#include "PlayMode.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "player/ReadThread.h"
+#include "ReadThread.h"
 
-#include "player/PlaybackHosts.h"
-#include "reader/Reader.h"
+#include "PlaybackHosts.h"
+#include "Reader.h"
 
 #include <QDebug>
 

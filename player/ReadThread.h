@@ -3,9 +3,9 @@
 // or recording by itself.
 #pragma once
 
-#include "player/FrameQueue.h"
-#include "player/PlayMode.h"
-#include "reader/Telemetry.h"
+#include "FrameQueue.h"
+#include "PlayMode.h"
+#include "Telemetry.h"
 
 #include <QMutex>
 #include <QThread>

@@ -1,10 +1,10 @@
-#include "player/RenderThread.h"
+#include "RenderThread.h"
 
-#include "player/DecodeThread.h"
-#include "player/ReadThread.h"
-#include "reader/CatalogueTypes.h"
-#include "reader/EventItems.h"
-#include "reader/Reader.h"
+#include "CatalogueTypes.h"
+#include "DecodeThread.h"
+#include "EventItems.h"
+#include "ReadThread.h"
+#include "Reader.h"
 
 #include <QDebug>
 #include <QMetaMethod>

@@ -2,10 +2,10 @@
 // player, drains the telemetry queues and keeps the latest GPS fix and channel-0 key frame.
 #pragma once
 
-#include "player/AudioPlayer.h"
-#include "player/PlayMode.h"
-#include "player/PresentationClock.h"
-#include "reader/FrameItem.h"
+#include "AudioPlayer.h"
+#include "FrameItem.h"
+#include "PlayMode.h"
+#include "PresentationClock.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

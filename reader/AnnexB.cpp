@@ -1,4 +1,4 @@
-#include "reader/AnnexB.h"
+#include "AnnexB.h"
 
 namespace korvex {
 

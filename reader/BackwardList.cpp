@@ -1,4 +1,4 @@
-#include "reader/BackwardList.h"
+#include "BackwardList.h"
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // a group in their forward (decodable) order, interleaved across channels and G-sensor records.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <vector>
 

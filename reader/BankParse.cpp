@@ -1,4 +1,4 @@
-#include "reader/BankParse.h"
+#include "BankParse.h"
 
 #include <QDebug>
 

@@ -3,7 +3,7 @@
 // length and the bytes actually loaded before it is listed.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // per-recording media. Both are plain values, copied into list items and export selections.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "reader/DataPacket.h"
+#include "DataPacket.h"
 
 #include <QDebug>
 

@@ -8,8 +8,8 @@
 // `count` entries of 20 bytes plus the length at their offset 16.
 #pragma once
 
-#include "reader/RecordFormat.h"
-#include "reader/Telemetry.h"
+#include "RecordFormat.h"
+#include "Telemetry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "reader/EventItems.h"
+#include "EventItems.h"
 
-#include "reader/FrameItem.h"
+#include "FrameItem.h"
 
 namespace korvex {
 

@@ -1,7 +1,7 @@
 // The event list's entries for the two media kinds, their event codes and labels.
 #pragma once
 
-#include "reader/CatalogueTypes.h"
+#include "CatalogueTypes.h"
 
 #include <QDateTime>
 #include <QMetaType>

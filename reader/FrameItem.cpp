@@ -1,4 +1,4 @@
-#include "reader/FrameItem.h"
+#include "FrameItem.h"
 
 #include <cstring>
 #include <new>

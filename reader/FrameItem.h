@@ -2,7 +2,7 @@
 // decoding to the video surfaces.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <QMetaType>
 

@@ -1,6 +1,6 @@
-#include "reader/LoadedUnit.h"
+#include "LoadedUnit.h"
 
-#include "reader/StreamHeaders.h"
+#include "StreamHeaders.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 // record's payload needs in front of it when handed out.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "reader/MediaLocator.h"
+#include "MediaLocator.h"
 
-#include "reader/Reader.h"
+#include "Reader.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>

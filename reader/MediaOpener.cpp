@@ -1,6 +1,6 @@
-#include "reader/MediaOpener.h"
+#include "MediaOpener.h"
 
-#include "reader/Reader.h"
+#include "Reader.h"
 
 #include <QFileInfo>
 

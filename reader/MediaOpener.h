@@ -2,7 +2,7 @@
 // Open, a dropped recording file, a dropped smart-backup archive or a dropped folder.
 #pragma once
 
-#include "reader/MediaLocator.h"
+#include "MediaLocator.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "reader/PasswordCheck.h"
+#include "PasswordCheck.h"
 
 namespace korvex {
 

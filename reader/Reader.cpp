@@ -1,8 +1,8 @@
-#include "reader/Reader.h"
+#include "Reader.h"
 
-#include "config/DeviceConfigFile.h"
+#include "DeviceConfigFile.h"
+#include "RecordingName.h"
 #include "osal_log.h"
-#include "reader/RecordingName.h"
 
 #include <QDebug>
 #include <QDir>

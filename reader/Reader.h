@@ -5,12 +5,12 @@
 // against the bytes actually there, and damaged input is skipped or refused with a log line.
 #pragma once
 
-#include "reader/CatalogueTypes.h"
-#include "reader/LoadedUnit.h"
-#include "reader/PasswordCheck.h"
-#include "reader/RecordFormat.h"
-#include "reader/RecordingConversion.h"
-#include "reader/Telemetry.h"
+#include "CatalogueTypes.h"
+#include "LoadedUnit.h"
+#include "PasswordCheck.h"
+#include "RecordFormat.h"
+#include "RecordingConversion.h"
+#include "Telemetry.h"
 
 #include <QFile>
 #include <QMutex>

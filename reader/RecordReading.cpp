@@ -1,10 +1,10 @@
 // Record reading of the store: loading banks and recordings for playback and export, and
 // handing out their records one by one.
-#include "reader/BackwardList.h"
-#include "reader/BankParse.h"
-#include "reader/Reader.h"
-#include "reader/RecordSeek.h"
-#include "reader/StreamHeaders.h"
+#include "BackwardList.h"
+#include "BankParse.h"
+#include "Reader.h"
+#include "RecordSeek.h"
+#include "StreamHeaders.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "reader/RecordSeek.h"
+#include "RecordSeek.h"
 
 namespace korvex {
 

@@ -2,7 +2,7 @@
 // decoder restarts cleanly.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "reader/RecordingConversion.h"
+#include "RecordingConversion.h"
 
-#include "framework/common/velsor_av_media/velsor_aud_enc.h"
-#include "framework/common/velsor_av_media/velsor_av_demuxer.h"
-#include "reader/AnnexB.h"
-#include "reader/DataPacket.h"
-#include "reader/Telemetry.h"
+#include "AnnexB.h"
+#include "DataPacket.h"
+#include "Telemetry.h"
+#include "velsor_aud_enc.h"
+#include "velsor_av_demuxer.h"
 
 #include <QDebug>
 #include <QFile>

@@ -6,7 +6,7 @@
 // them. Nothing is ever written past the buffer's capacity.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <QString>
 

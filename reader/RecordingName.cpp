@@ -1,4 +1,4 @@
-#include "reader/RecordingName.h"
+#include "RecordingName.h"
 
 namespace korvex {
 

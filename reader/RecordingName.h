@@ -1,7 +1,7 @@
 // File names of per-recording media: "REC_0000012_20261212-153000_NDPP-------.mp4".
 #pragma once
 
-#include "reader/CatalogueTypes.h"
+#include "CatalogueTypes.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "reader/StreamHeaders.h"
+#include "StreamHeaders.h"
 
 namespace korvex {
 

@@ -2,7 +2,7 @@
 // per-recording media and the raw G-sensor readings of per-recording media.
 #pragma once
 
-#include "reader/RecordFormat.h"
+#include "RecordFormat.h"
 
 #include <cstddef>
 #include <cstdint>

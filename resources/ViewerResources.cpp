@@ -1,4 +1,4 @@
-#include "resources/ViewerResources.h"
+#include "ViewerResources.h"
 
 #include <QtGlobal>
 

@@ -1,11 +1,11 @@
-#include "views/ControlMenuWidget.h"
+#include "ControlMenuWidget.h"
 
 #include "ui_ControlMenuWidget.h"
 
-#include "resources/ViewerResources.h"
-#include "views/MySlider.h"
-#include "views/SelectedPaneControl.h"
-#include "views/ViewerOperations.h"
+#include "MySlider.h"
+#include "SelectedPaneControl.h"
+#include "ViewerOperations.h"
+#include "ViewerResources.h"
 
 #include <QDebug>
 #include <QSignalBlocker>

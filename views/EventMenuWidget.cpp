@@ -1,4 +1,4 @@
-#include "views/EventMenuWidget.h"
+#include "EventMenuWidget.h"
 
 #include "ui_EventMenuWidget.h"
 

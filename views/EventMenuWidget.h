@@ -2,7 +2,7 @@
 // opened media and a double-click that hands an entry to playback.
 #pragma once
 
-#include "reader/EventItems.h"
+#include "EventItems.h"
 
 #include <QList>
 #include <QWidget>

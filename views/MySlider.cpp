@@ -1,4 +1,4 @@
-#include "views/MySlider.h"
+#include "MySlider.h"
 
 #include <QMouseEvent>
 #include <QStyle>

@@ -1,10 +1,10 @@
-#include "views/TopMenuWidget.h"
+#include "TopMenuWidget.h"
 
 #include "ui_TopMenuWidget.h"
 
-#include "reader/EventItems.h"
-#include "resources/ViewerResources.h"
-#include "views/ViewerOperations.h"
+#include "EventItems.h"
+#include "ViewerOperations.h"
+#include "ViewerResources.h"
 
 #include <QDateTime>
 #include <QDebug>

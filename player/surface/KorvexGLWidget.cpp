@@ -1,9 +1,9 @@
-#include "player/surface/KorvexGLWidget.h"
+#include "KorvexGLWidget.h"
 
-#include "player/surface/YuvShaders.h"
-#include "player/surface/YuvToArgb.h"
-#include "player/surface/ZoomGeometry.h"
-#include "reader/FrameItem.h"
+#include "FrameItem.h"
+#include "YuvShaders.h"
+#include "YuvToArgb.h"
+#include "ZoomGeometry.h"
 
 #include <QDebug>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 // converting YUV to RGB in a shader with the surface's own contrast and brightness.
 #pragma once
 
-#include "player/surface/YuvPicture.h"
+#include "YuvPicture.h"
 
 #include <QImage>
 #include <QOpenGLFunctions>

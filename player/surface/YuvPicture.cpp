@@ -1,4 +1,4 @@
-#include "player/surface/YuvPicture.h"
+#include "YuvPicture.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "player/surface/YuvShaders.h"
+#include "YuvShaders.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "player/surface/YuvToArgb.h"
+#include "YuvToArgb.h"
 
 #include <algorithm>
 

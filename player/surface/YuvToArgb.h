@@ -2,7 +2,7 @@
 // calibration pages; the screen goes through the shader instead.
 #pragma once
 
-#include "player/surface/YuvPicture.h"
+#include "YuvPicture.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "player/surface/ZoomGeometry.h"
+#include "ZoomGeometry.h"
 
 #include <algorithm>
 

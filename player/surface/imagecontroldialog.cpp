@@ -1,4 +1,4 @@
-#include "player/surface/imagecontroldialog.h"
+#include "imagecontroldialog.h"
 
 #include "ui_imagecontroldialog.h"
 

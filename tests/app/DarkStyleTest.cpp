@@ -1,4 +1,4 @@
-#include "app/DarkStyle.h"
+#include "DarkStyle.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "StderrCapture.h"
 #include "osal_log.h"
-#include "tests/app/StderrCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/MessageFilter.h"
-#include "tests/app/StderrCapture.h"
+#include "MessageFilter.h"
+#include "StderrCapture.h"
 
 #include <QDebug>
 #include <QtGlobal>

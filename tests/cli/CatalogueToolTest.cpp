@@ -1,5 +1,5 @@
 // korvex-tool catalogue as a script would run it: exit codes, stderr, and the JSON contract.
-#include "forge/Forge.h"
+#include "Forge.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -67,9 +67,9 @@ protected:
 TEST_F(CatalogueTool, BankCardJson) {
     using namespace korvex::forge;
     const QString root = dir("banks");
-    BankCardSpec spec;
-    spec.bankSize = 256 * 1024;
-    spec.channelCount = 2;
+    BankCardLayout card;
+    card.bankSize = 256 * 1024;
+    card.channelCount = 2;
     ForgeBank a;
     a.serial = 500;
     a.startTime =
@@ -83,8 +83,8 @@ TEST_F(CatalogueTool, BankCardJson) {
     b.serial = 501;
     b.startTime += 60;
     b.event = true;
-    spec.banks = {a, b};
-    ASSERT_EQ(writeBankCard(root, spec), 0);
+    card.banks = {a, b};
+    ASSERT_EQ(writeBankCard(root, card), 0);
 
     const QJsonObject o = catalogueJson({root});
     EXPECT_EQ(o["mediaKind"].toInt(), 1);
@@ -112,7 +112,7 @@ TEST_F(CatalogueTool, BankCardJson) {
 TEST_F(CatalogueTool, RecordingCardJson) {
     using namespace korvex::forge;
     const QString root = dir("recordings");
-    RecordingCardSpec spec;
+    RecordingCardLayout card;
     ForgeRecording r1;
     r1.sequence = 9;
     r1.start = QDateTime(QDate(2026, 12, 12), QTime(15, 30, 0));
@@ -125,9 +125,9 @@ TEST_F(CatalogueTool, RecordingCardJson) {
     r2.start = r1.start.addSecs(2000); // more than 1000 s after the first ended: new block
     r2.flags = "N";
     r2.mf2 = false;
-    spec.recordings = {r2, r1};
-    spec.configPassword = "pin";
-    ASSERT_EQ(writeRecordingCard(root, spec), 0);
+    card.recordings = {r2, r1};
+    card.configPassword = "pin";
+    ASSERT_EQ(writeRecordingCard(root, card), 0);
 
     const QJsonObject o = catalogueJson({root, "--password", "pin"});
     EXPECT_EQ(o["mediaKind"].toInt(), 2);
@@ -154,7 +154,7 @@ TEST_F(CatalogueTool, RecordingCardJson) {
 
 TEST_F(CatalogueTool, ArchivesAndDroppedFiles) {
     using namespace korvex::forge;
-    SmbSpec smb;
+    SmbLayout smb;
     smb.bankSize = 256 * 1024;
     ForgeBank b;
     b.serial = 3;
@@ -168,10 +168,10 @@ TEST_F(CatalogueTool, ArchivesAndDroppedFiles) {
     EXPECT_EQ(o["entries"].toArray().size(), 1);
 
     const QString root = dir("card");
-    RecordingCardSpec spec;
+    RecordingCardLayout card;
     ForgeRecording r;
-    spec.recordings = {r};
-    ASSERT_EQ(writeRecordingCard(root, spec), 0);
+    card.recordings = {r};
+    ASSERT_EQ(writeRecordingCard(root, card), 0);
     const QJsonObject one = catalogueJson({root + "/record/" + recordingFileName(r)});
     EXPECT_EQ(one["mediaKind"].toInt(), 2);
     EXPECT_EQ(one["entries"].toArray().size(), 1);
@@ -179,7 +179,7 @@ TEST_F(CatalogueTool, ArchivesAndDroppedFiles) {
 
 TEST_F(CatalogueTool, RefusalsExitNonZeroWithOneLine) {
     using namespace korvex::forge;
-    SmbSpec smb;
+    SmbLayout smb;
     smb.bankSize = 256 * 1024;
     ForgeBank b;
     b.framesPerChannel = 2;

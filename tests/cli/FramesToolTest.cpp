@@ -1,6 +1,6 @@
 // korvex-tool frames: what playback decodes, checked against ffmpeg decoding the same streams.
-#include "forge/Forge.h"
-#include "reader/Reader.h"
+#include "Forge.h"
+#include "Reader.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -149,12 +149,12 @@ forge::ForgeBank smallBank(uint8_t code, int channels, int frames) {
 }
 
 int writeBank(const QString& root, const forge::ForgeBank& bank) {
-    forge::BankCardSpec spec;
-    spec.bankSize = 8u << 20;
-    spec.channelCount = uint8_t(bank.channels);
-    spec.payloads = forge::encodedPayloadSource();
-    spec.banks = {bank};
-    return forge::writeBankCard(root, spec);
+    forge::BankCardLayout card;
+    card.bankSize = 8u << 20;
+    card.channelCount = uint8_t(bank.channels);
+    card.payloads = forge::encodedPayloadSource();
+    card.banks = {bank};
+    return forge::writeBankCard(root, card);
 }
 
 class FramesTool : public ::testing::Test {
@@ -165,7 +165,7 @@ protected:
         ASSERT_EQ(writeBank(fixedHeaderRoot(), smallBank(14, 2, kFrames)), 0);
         ASSERT_EQ(writeBank(inBandRoot(), smallBank(2, 2, kFrames)), 0);
 
-        forge::RecordingCardSpec rec;
+        forge::RecordingCardLayout rec;
         forge::ForgeRecording r;
         r.start = QDateTime::fromSecsSinceEpoch(kStart, Qt::LocalTime);
         r.channels = 2;
@@ -333,12 +333,12 @@ TEST_F(FramesTool, AFrameWithoutPictureIsListedWithSizeZero) {
 
 TEST_F(FramesTool, AProtectedCardOpensWithItsPassword) {
     QTemporaryDir dir;
-    forge::BankCardSpec spec;
-    spec.bankSize = 8u << 20;
-    spec.password = "pin";
-    spec.payloads = forge::encodedPayloadSource();
-    spec.banks = {smallBank(1, 1, 5)};
-    ASSERT_EQ(forge::writeBankCard(dir.path(), spec), 0);
+    forge::BankCardLayout card;
+    card.bankSize = 8u << 20;
+    card.password = "pin";
+    card.payloads = forge::encodedPayloadSource();
+    card.banks = {smallBank(1, 1, 5)};
+    ASSERT_EQ(forge::writeBankCard(dir.path(), card), 0);
 
     const std::vector<Frame> frames = framesOf({dir.path(), "--entry", "0", "--password", "pin"});
     ASSERT_EQ(frames.size(), 5u);

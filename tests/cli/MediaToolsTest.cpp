@@ -1,5 +1,5 @@
 // korvex-tool export, telemetry and records as a script would run them.
-#include "forge/Forge.h"
+#include "Forge.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,10 +53,10 @@ protected:
     static void SetUpTestSuite() {
         tmp_ = new QTemporaryDir;
         // One 3-second bank of two 640 x 480 channels with real H.264, PCM, NMEA and G-sensor.
-        BankCardSpec spec;
-        spec.channelCount = 2;
-        spec.bankSize = 8 * 1024 * 1024;
-        spec.payloads = encodedPayloadSource();
+        BankCardLayout card;
+        card.channelCount = 2;
+        card.bankSize = 8 * 1024 * 1024;
+        card.payloads = encodedPayloadSource();
         ForgeBank bank;
         bank.serial = 7;
         bank.startTime = int32_t(kStart.toSecsSinceEpoch());
@@ -64,11 +64,11 @@ protected:
         bank.channels = 2;
         bank.framesPerChannel = 90;
         bank.resolution[0] = bank.resolution[1] = 2;
-        spec.banks.push_back(bank);
-        ASSERT_EQ(writeBankCard(bankRoot(), spec), 0);
+        card.banks.push_back(bank);
+        ASSERT_EQ(writeBankCard(bankRoot(), card), 0);
         bankPlan_ = planRecords(bank, placeholderPayloadSource()).size();
 
-        RecordingCardSpec rec;
+        RecordingCardLayout rec;
         ForgeRecording r;
         r.start = kStart;
         r.channels = 1;

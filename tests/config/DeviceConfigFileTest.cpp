@@ -1,6 +1,6 @@
-#include "config/DeviceConfigFile.h"
+#include "DeviceConfigFile.h"
+#include "DeviceConfigTransfer.h"
 #include "TestHome.h"
-#include "config/DeviceConfigTransfer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

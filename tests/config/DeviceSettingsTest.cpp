@@ -1,9 +1,9 @@
+#include "BlockBytes.h"
+#include "ConfigPaths.h"
+#include "DeviceConfigFile.h"
+#include "DeviceSettingsMap.h"
+#include "DeviceSettingsStore.h"
 #include "TestHome.h"
-#include "config/BlockBytes.h"
-#include "config/ConfigPaths.h"
-#include "config/DeviceConfigFile.h"
-#include "config/DeviceSettingsMap.h"
-#include "config/DeviceSettingsStore.h"
 
 #include <QDir>
 #include <QFile>

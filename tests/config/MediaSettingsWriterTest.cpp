@@ -1,4 +1,4 @@
-#include "config/MediaSettingsWriter.h"
+#include "MediaSettingsWriter.h"
 #include "TestHome.h"
 
 #include <QFile>

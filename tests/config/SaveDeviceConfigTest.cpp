@@ -1,10 +1,10 @@
+#include "ConfigPaths.h"
+#include "DeviceConfigFile.h"
+#include "DeviceConfigTransfer.h"
+#include "DeviceSettingsMap.h"
+#include "DeviceSettingsStore.h"
+#include "MediaConfigWriter.h"
 #include "TestHome.h"
-#include "config/ConfigPaths.h"
-#include "config/DeviceConfigFile.h"
-#include "config/DeviceConfigTransfer.h"
-#include "config/DeviceSettingsMap.h"
-#include "config/DeviceSettingsStore.h"
-#include "config/MediaConfigWriter.h"
 
 #include <QDir>
 #include <QFile>

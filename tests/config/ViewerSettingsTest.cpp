@@ -1,7 +1,7 @@
-#include "config/ViewerSettings.h"
+#include "ViewerSettings.h"
+#include "ConfigPaths.h"
+#include "DeviceConfigFile.h"
 #include "TestHome.h"
-#include "config/ConfigPaths.h"
-#include "config/DeviceConfigFile.h"
 
 #include <QDir>
 #include <QSettings>

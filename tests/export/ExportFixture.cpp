@@ -1,7 +1,7 @@
 #include "ExportFixture.h"
 
-#include "export/SaveToFileThread.h"
-#include "forge/Forge.h"
+#include "Forge.h"
+#include "SaveToFileThread.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -37,11 +37,11 @@ ProcessResult runTool(const QString& program, const QStringList& args) {
 
 int64_t writeEncodedBankCard(const QString& root, const BankCardShape& shape) {
     using namespace forge;
-    BankCardSpec spec;
-    spec.channelCount = uint8_t(shape.channels);
-    spec.bankSize = 8 * 1024 * 1024;
-    spec.slotsPerFile = 8;
-    spec.payloads = encodedPayloadSource();
+    BankCardLayout card;
+    card.channelCount = uint8_t(shape.channels);
+    card.bankSize = 8 * 1024 * 1024;
+    card.slotsPerFile = 8;
+    card.payloads = encodedPayloadSource();
     for (int b = 0; b < shape.banks; ++b) {
         ForgeBank bank;
         bank.file = 0;
@@ -54,15 +54,15 @@ int64_t writeEncodedBankCard(const QString& root, const BankCardShape& shape) {
         bank.keyFrameInterval = shape.keyFrameInterval;
         for (int c = 0; c < shape.channels; ++c)
             bank.resolution[c] = shape.resolution;
-        spec.banks.push_back(bank);
+        card.banks.push_back(bank);
     }
-    EXPECT_EQ(writeBankCard(root, spec), 0);
+    EXPECT_EQ(writeBankCard(root, card), 0);
     return kBankCardStart;
 }
 
 int64_t writeEncodedRecordingCard(const QString& root, const RecordingCardShape& shape) {
     using namespace forge;
-    RecordingCardSpec spec;
+    RecordingCardLayout card;
     const QDateTime first(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
     for (int i = 0; i < shape.count; ++i) {
         ForgeRecording r;
@@ -73,9 +73,9 @@ int64_t writeEncodedRecordingCard(const QString& root, const RecordingCardShape&
         r.pictures.assign(size_t(shape.channels), QSize(shape.width, shape.height));
         r.durationSec = uint32_t(shape.secondsEach);
         r.body = encodedBodyWriter();
-        spec.recordings.push_back(r);
+        card.recordings.push_back(r);
     }
-    EXPECT_EQ(writeRecordingCard(root, spec), 0);
+    EXPECT_EQ(writeRecordingCard(root, card), 0);
     return first.toSecsSinceEpoch();
 }
 

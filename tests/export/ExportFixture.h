@@ -2,8 +2,8 @@
 // of the exported files.
 #pragma once
 
-#include "export/ExportReport.h"
-#include "reader/Reader.h"
+#include "ExportReport.h"
+#include "Reader.h"
 
 #include <QString>
 #include <QStringList>

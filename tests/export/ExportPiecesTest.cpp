@@ -1,12 +1,12 @@
 // The small parts of an export: output clock, parameter sets, audio joining, file names,
 // channel choice and progress.
-#include "export/AudioJoiner.h"
-#include "export/ChannelChoice.h"
-#include "export/ExportPaths.h"
-#include "export/ExportProgress.h"
-#include "export/OutputClock.h"
-#include "export/ParameterSets.h"
-#include "reader/AnnexB.h"
+#include "AnnexB.h"
+#include "AudioJoiner.h"
+#include "ChannelChoice.h"
+#include "ExportPaths.h"
+#include "ExportProgress.h"
+#include "OutputClock.h"
+#include "ParameterSets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Exports of forged cards with real encoded media, checked with ffprobe and ffmpeg.
 #include "ExportFixture.h"
 
-#include "export/ExportPaths.h"
-#include "reader/MediaOpener.h"
+#include "ExportPaths.h"
+#include "MediaOpener.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Captions of an exported channel and the SAMI file they go into.
-#include "export/SamiCaptions.h"
-#include "export/SamiFile.h"
+#include "SamiCaptions.h"
+#include "SamiFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Byte-level checks of what the forge writes: index, banks, records, trailers, configuration,
 // archives. These tests read the files back by offset only; they never use the reader.
-#include "forge/Forge.h"
+#include "Forge.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +95,13 @@ std::vector<ParsedRecord> parseRecords(const QByteArray& bank, qint64 limit) {
 
 TEST(ForgeIndex, FirstStretchAndSettingsBlock) {
     QTemporaryDir dir;
-    BankCardSpec spec;
-    spec.channelCount = 4;
-    spec.bankSize = kMiB;
-    spec.slotsPerFile = 2;
-    spec.fileCount = 3;
-    spec.banks.push_back(bank(0, 0, 1, 1797057000));
-    ASSERT_EQ(writeBankCard(dir.path(), spec), 0);
+    BankCardLayout card;
+    card.channelCount = 4;
+    card.bankSize = kMiB;
+    card.slotsPerFile = 2;
+    card.fileCount = 3;
+    card.banks.push_back(bank(0, 0, 1, 1797057000));
+    ASSERT_EQ(writeBankCard(dir.path(), card), 0);
     const QByteArray idx = readAll(dir.path() + "/index.dav");
     ASSERT_EQ(idx.size(), 512431);
     EXPECT_EQ(at<uint64_t>(idx, 20), 209715200ull + 2ull * 2147483648ull);
@@ -115,11 +115,11 @@ TEST(ForgeIndex, FirstStretchAndSettingsBlock) {
 
 TEST(ForgeIndex, PasswordMarkerAndStoredForm) {
     QTemporaryDir dir;
-    BankCardSpec spec;
-    spec.password = "abc";
-    spec.indexExtension = "dat";
-    spec.banks.push_back(bank(0, 0, 1, 1000));
-    ASSERT_EQ(writeBankCard(dir.path(), spec), 0);
+    BankCardLayout card;
+    card.password = "abc";
+    card.indexExtension = "dat";
+    card.banks.push_back(bank(0, 0, 1, 1000));
+    ASSERT_EQ(writeBankCard(dir.path(), card), 0);
     const QByteArray idx = readAll(dir.path() + "/index.dat");
     ASSERT_EQ(idx.size(), 512431);
     EXPECT_EQ(idx.mid(512018, 2), QByteArray("qz"));
@@ -136,23 +136,23 @@ TEST(ForgeIndex, PasswordMarkerAndStoredForm) {
 
 TEST(ForgeIndex, SettingsBlockIsKept) {
     QTemporaryDir dir;
-    BankCardSpec spec;
-    spec.settingsBlock = QByteArray(431, '\x07');
-    spec.banks.push_back(bank(0, 0, 1, 1000));
-    ASSERT_EQ(writeBankCard(dir.path(), spec), 0);
+    BankCardLayout card;
+    card.settingsBlock = QByteArray(431, '\x07');
+    card.banks.push_back(bank(0, 0, 1, 1000));
+    ASSERT_EQ(writeBankCard(dir.path(), card), 0);
     const QByteArray idx = readAll(dir.path() + "/index.dav");
     EXPECT_EQ(idx.mid(512000, 431), QByteArray(431, '\x07'));
 }
 
 TEST(ForgeIndex, TotalMediaSizeSetsFileCount) {
     QTemporaryDir dir;
-    BankCardSpec spec;
-    spec.totalMediaSize = 32000000000ull; // N = 14: files 00..14
-    spec.bankSize = kMiB;
-    spec.slotsPerFile = 1;
-    spec.extensionOfFile[1] = "dat";
-    spec.missingFiles = {7};
-    ASSERT_EQ(writeBankCard(dir.path(), spec), 0);
+    BankCardLayout card;
+    card.totalMediaSize = 32000000000ull; // N = 14: files 00..14
+    card.bankSize = kMiB;
+    card.slotsPerFile = 1;
+    card.extensionOfFile[1] = "dat";
+    card.missingFiles = {7};
+    ASSERT_EQ(writeBankCard(dir.path(), card), 0);
     EXPECT_EQ(at<uint64_t>(readAll(dir.path() + "/index.dav"), 20), 32000000000ull);
     EXPECT_TRUE(QFile::exists(dir.path() + "/00.dav"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/01.dav"));
@@ -168,14 +168,14 @@ TEST(ForgeIndex, TotalMediaSizeSetsFileCount) {
 
 TEST(ForgeBankFile, SparseSizeAndHeadersVersion2) {
     QTemporaryDir dir;
-    BankCardSpec spec;
-    spec.channelCount = 2;
-    spec.bankSize = kMiB;
-    spec.slotsPerFile = 4;
+    BankCardLayout card;
+    card.channelCount = 2;
+    card.bankSize = kMiB;
+    card.slotsPerFile = 4;
     ForgeBank b = bank(1, 2, 77, 1797057000);
     b.event = true;
-    spec.banks.push_back(b);
-    ASSERT_EQ(writeBankCard(dir.path(), spec), 0);
+    card.banks.push_back(b);
+    ASSERT_EQ(writeBankCard(dir.path(), card), 0);
 
     const QString path = dir.path() + "/01.dav";
     ASSERT_EQ(QFileInfo(path).size(), 4 * qint64(kMiB));
@@ -280,9 +280,9 @@ TEST(ForgeBankFile, RecordsFollowTheFormat) {
 
 TEST(ForgeBankFile, Version1EmptyAndMissingHeaders) {
     QTemporaryDir dir;
-    BankCardSpec spec;
-    spec.bankSize = 256 * 1024;
-    spec.slotsPerFile = 3;
+    BankCardLayout card;
+    card.bankSize = 256 * 1024;
+    card.slotsPerFile = 3;
     ForgeBank v1 = bank(0, 0, 1, 100);
     v1.version = '1';
     v1.framesPerChannel = 10;
@@ -294,8 +294,8 @@ TEST(ForgeBankFile, Version1EmptyAndMissingHeaders) {
     noSecond.version = '1';
     noSecond.missingSecondHeader = true;
     noSecond.framesPerChannel = 1;
-    spec.banks = {v1, empty, noSecond};
-    ASSERT_EQ(writeBankCard(dir.path(), spec), 0);
+    card.banks = {v1, empty, noSecond};
+    ASSERT_EQ(writeBankCard(dir.path(), card), 0);
     const QByteArray f = readAll(dir.path() + "/00.dav");
     ASSERT_EQ(f.size(), 3 * 256 * 1024);
     // Version 1: second header at 16384.
@@ -334,15 +334,15 @@ TEST(ForgeBankFile, ExplicitRecordsAndNoEndRecord) {
 
 TEST(ForgeBankFile, RefusesWhatDoesNotFit) {
     QTemporaryDir dir;
-    BankCardSpec spec;
-    spec.bankSize = 300000; // version 2 leaves 61,408 bytes for records
+    BankCardLayout card;
+    card.bankSize = 300000; // version 2 leaves 61,408 bytes for records
     ForgeBank b = bank(0, 0, 1, 1000);
     b.framesPerChannel = 1000;
-    spec.banks = {b};
-    EXPECT_NE(writeBankCard(dir.path(), spec), 0);
-    spec.banks[0].slot = 9; // beyond slotsPerFile
-    spec.banks[0].framesPerChannel = 1;
-    EXPECT_NE(writeBankCard(dir.path(), spec), 0);
+    card.banks = {b};
+    EXPECT_NE(writeBankCard(dir.path(), card), 0);
+    card.banks[0].slot = 9; // beyond slotsPerFile
+    card.banks[0].framesPerChannel = 1;
+    EXPECT_NE(writeBankCard(dir.path(), card), 0);
 }
 
 namespace {
@@ -387,7 +387,7 @@ TEST(ForgeRecordingCard, FileNames) {
 
 TEST(ForgeRecordingCard, MarkerConfigAndCurrentTrailer) {
     QTemporaryDir dir;
-    RecordingCardSpec spec;
+    RecordingCardLayout card;
     ForgeRecording r;
     r.sequence = 3;
     r.start = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
@@ -395,8 +395,8 @@ TEST(ForgeRecordingCard, MarkerConfigAndCurrentTrailer) {
     r.pictures = {QSize(1920, 1080), QSize(1280, 720)};
     r.durationSec = 61;
     r.events = {{7, 0x1122334455667788ull}, {9, 42}};
-    spec.recordings = {r};
-    ASSERT_EQ(writeRecordingCard(dir.path(), spec), 0);
+    card.recordings = {r};
+    ASSERT_EQ(writeRecordingCard(dir.path(), card), 0);
     EXPECT_TRUE(QFile::exists(dir.path() + "/.Velsor.cfg"));
     EXPECT_EQ(QFileInfo(dir.path() + "/Config/DudadIda.cfg").size(), 19136);
 
@@ -472,9 +472,9 @@ TEST(ForgeRecordingCard, Mf2BodyCorruptTrailerAndSwappableBody) {
 
 TEST(ForgeRecordingCard, ConfigDigestAndPassword) {
     QTemporaryDir dir;
-    RecordingCardSpec spec;
-    spec.configPassword = "1234";
-    ASSERT_EQ(writeRecordingCard(dir.path(), spec), 0);
+    RecordingCardLayout card;
+    card.configPassword = "1234";
+    ASSERT_EQ(writeRecordingCard(dir.path(), card), 0);
     EXPECT_TRUE(QDir(dir.path() + "/record").exists());
     const QByteArray cfg = readAll(dir.path() + "/Config/DudadIda.cfg");
     ASSERT_EQ(cfg.size(), 19136);
@@ -499,11 +499,11 @@ TEST(ForgeRecordingCard, ConfigDigestAndPassword) {
 
 TEST(ForgeRecordingCard, OptionalParts) {
     QTemporaryDir dir;
-    RecordingCardSpec spec;
-    spec.marker = false;
-    spec.config = false;
-    spec.recordFolder = false;
-    ASSERT_EQ(writeRecordingCard(dir.path(), spec), 0);
+    RecordingCardLayout card;
+    card.marker = false;
+    card.config = false;
+    card.recordFolder = false;
+    ASSERT_EQ(writeRecordingCard(dir.path(), card), 0);
     EXPECT_FALSE(QFile::exists(dir.path() + "/.Velsor.cfg"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/Config/DudadIda.cfg"));
     EXPECT_FALSE(QDir(dir.path() + "/record").exists());
@@ -513,18 +513,18 @@ TEST(ForgeRecordingCard, OptionalParts) {
 
 TEST(ForgeSmb, LayoutWithPassword) {
     QTemporaryDir dir;
-    SmbSpec spec;
-    spec.password = "secret";
-    spec.bankSize = kMiB;
-    spec.slotsPerFile = 4;
+    SmbLayout card;
+    card.password = "secret";
+    card.bankSize = kMiB;
+    card.slotsPerFile = 4;
     for (int i = 0; i < 3; ++i) {
         ForgeBank b = bank(0, i + 1, uint32_t(10 + i), 1797057000 + 60 * i);
         b.framesPerChannel = 30;
         b.event = i == 1;
-        spec.banks.push_back(b);
+        card.banks.push_back(b);
     }
     const QString path = dir.path() + "/a.smb";
-    ASSERT_EQ(writeSmartBackup(path, spec), 0);
+    ASSERT_EQ(writeSmartBackup(path, card), 0);
     ASSERT_EQ(QFileInfo(path).size(), 556 + 216 + 3 * qint64(kMiB));
     EXPECT_LT(diskBytes(path), qint64(kMiB));
     const QByteArray a = readAll(path);
@@ -559,19 +559,19 @@ TEST(ForgeSmb, LayoutWithPassword) {
         EXPECT_EQ(at<uint32_t>(a, h2 + 32), uint32_t(10 + i));
         EXPECT_EQ(at<uint32_t>(a, h2 + 7), at<uint32_t>(a, rec + 56));
         // Each archived bank holds the bytes of the same bank in a bank file.
-        EXPECT_EQ(a.mid(start, kMiB), bankBytes(spec.banks[size_t(i)], kMiB, 4));
+        EXPECT_EQ(a.mid(start, kMiB), bankBytes(card.banks[size_t(i)], kMiB, 4));
     }
     EXPECT_EQ(dataLength, at<uint32_t>(a, 556 + 56));
 }
 
 TEST(ForgeSmb, WithoutPasswordAndLongPassword) {
     QTemporaryDir dir;
-    SmbSpec spec;
-    spec.bankSize = 256 * 1024;
+    SmbLayout card;
+    card.bankSize = 256 * 1024;
     ForgeBank b = bank(0, 0, 1, 1000);
     b.framesPerChannel = 2;
-    spec.banks = {b};
-    ASSERT_EQ(writeSmartBackup(dir.path() + "/p.smb", spec), 0);
+    card.banks = {b};
+    ASSERT_EQ(writeSmartBackup(dir.path() + "/p.smb", card), 0);
     const QByteArray a = readAll(dir.path() + "/p.smb");
     EXPECT_EQ(a.size(), 556 + 72 + 256 * 1024);
     EXPECT_EQ(at<uint32_t>(a, 520), 0u);
@@ -581,7 +581,7 @@ TEST(ForgeSmb, WithoutPasswordAndLongPassword) {
     ASSERT_EQ(stored.size(), 12); // cut to 12, no terminating zero
     EXPECT_EQ(uint8_t(stored[11]), uint8_t('l' - 20));
     EXPECT_EQ(smbPasswordStoredForm(QString::fromUtf8("\xc3\xa9"))[0], char(uint8_t(0xc3 - 20)));
-    EXPECT_NE(writeSmartBackup(dir.path() + "/e.smb", SmbSpec{}), 0);
+    EXPECT_NE(writeSmartBackup(dir.path() + "/e.smb", SmbLayout{}), 0);
 }
 
 // ---- Demo and command line -------------------------------------------------------------------

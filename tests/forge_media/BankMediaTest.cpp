@@ -1,11 +1,11 @@
 // Encoded bank media: video decodes the way the reader feeds it (stream header + payload), audio,
 // GPS text and G-sensor samples look like a recorder's.
-#include "forge/DriveRoute.h"
-#include "forge/Forge.h"
-#include "forge/H264ParameterSets.h"
-#include "forge/TestPattern.h"
-#include "reader/RecordFormat.h"
-#include "tests/forge_media/Decoding.h"
+#include "Decoding.h"
+#include "DriveRoute.h"
+#include "Forge.h"
+#include "H264ParameterSets.h"
+#include "RecordFormat.h"
+#include "TestPattern.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "tests/forge_media/Decoding.h"
+#include "Decoding.h"
 
-#include "forge/TestPattern.h"
+#include "TestPattern.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,8 +1,8 @@
 // Bank video as the store hands it out: every frame, with the prefix the store puts in front,
 // decodes through libavcodec for every family of resolution codes.
-#include "forge/Forge.h"
-#include "reader/Reader.h"
-#include "tests/forge_media/Decoding.h"
+#include "Decoding.h"
+#include "Forge.h"
+#include "Reader.h"
 
 #include <QTemporaryDir>
 
@@ -25,10 +25,10 @@ TEST(ReaderFramesDecode, EveryBankFrameDecodesAsTheStoreHandsItOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.code));
         QTemporaryDir dir;
-        forge::BankCardSpec spec;
-        spec.bankSize = 8u << 20;
-        spec.channelCount = 2;
-        spec.payloads = forge::encodedPayloadSource();
+        forge::BankCardLayout card;
+        card.bankSize = 8u << 20;
+        card.channelCount = 2;
+        card.payloads = forge::encodedPayloadSource();
         forge::ForgeBank bank;
         bank.serial = 1;
         bank.startTime = 1797000000;
@@ -37,8 +37,8 @@ TEST(ReaderFramesDecode, EveryBankFrameDecodesAsTheStoreHandsItOut) {
         bank.channelInfo = 2;
         bank.framesPerChannel = 45; // a group and a half: key frames at 0 and 30
         bank.resolution[0] = bank.resolution[1] = c.code;
-        spec.banks = {bank};
-        ASSERT_EQ(forge::writeBankCard(dir.path(), spec), 0);
+        card.banks = {bank};
+        ASSERT_EQ(forge::writeBankCard(dir.path(), card), 0);
 
         Reader reader;
         ASSERT_EQ(reader.openIndex(dir.path()), 0);

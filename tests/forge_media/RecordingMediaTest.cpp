@@ -1,12 +1,12 @@
 // Encoded per-recording media: MP4 and MF2 files open with the expected tracks, through libavformat
 // and through the media library's demuxer as the reader uses it; H.265 and AAC decode; the
 // telemetry items parse back to the drive; the trailer matches the media.
-#include "forge/DataTrack.h"
-#include "forge/DriveRoute.h"
-#include "forge/Forge.h"
-#include "framework/common/velsor_av_media/velsor_av_demuxer.h"
-#include "reader/RecordFormat.h"
-#include "tests/forge_media/Decoding.h"
+#include "DataTrack.h"
+#include "Decoding.h"
+#include "DriveRoute.h"
+#include "Forge.h"
+#include "RecordFormat.h"
+#include "velsor_av_demuxer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,9 +50,9 @@ struct Written {
 
 std::unique_ptr<Written> write(const ForgeRecording& r) {
     auto w = std::make_unique<Written>();
-    RecordingCardSpec spec;
-    spec.recordings = {r};
-    EXPECT_EQ(writeRecordingCard(w->dir.path(), spec), 0);
+    RecordingCardLayout card;
+    card.recordings = {r};
+    EXPECT_EQ(writeRecordingCard(w->dir.path(), card), 0);
     w->path = w->dir.path() + "/record/" + recordingFileName(r);
     QFile f(w->path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));

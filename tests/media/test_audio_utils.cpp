@@ -1,5 +1,5 @@
-#include "framework/common/velsor_av_media/velsor_aud_enc.h"
 #include "media_fixture.h"
+#include "velsor_aud_enc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "framework/common/velsor_av_media/velsor_av_demuxer.h"
 #include "media_fixture.h"
+#include "velsor_av_demuxer.h"
 
 #include <gtest/gtest.h>
 

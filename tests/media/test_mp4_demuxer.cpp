@@ -1,6 +1,6 @@
-#include "framework/common/velsor_av_media/velsor_aud_enc.h"
-#include "framework/common/velsor_av_media/velsor_av_demuxer.h"
 #include "media_fixture.h"
+#include "velsor_aud_enc.h"
+#include "velsor_av_demuxer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "framework/common/velsor_av_media/velsor_av_muxer.h"
-#include "framework/common/velsor_av_media/velsor_avmuxer_save.h"
 #include "media_fixture.h"
+#include "velsor_av_muxer.h"
+#include "velsor_avmuxer_save.h"
 
 #include <gtest/gtest.h>
 

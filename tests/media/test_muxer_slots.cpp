@@ -1,4 +1,4 @@
-#include "framework/common/velsor_av_media/velsor_av_muxer.h"
+#include "velsor_av_muxer.h"
 
 #include <gtest/gtest.h>
 

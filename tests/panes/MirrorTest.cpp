@@ -1,8 +1,8 @@
 // Mirror choices kept in the viewer settings ("Viewer/Mirror_Front" ... "Viewer/Mirror_Cam4").
 // The test main points the documents folder at a temporary home.
-#include "app/ViewerMirrorSettings.h"
-#include "config/ConfigPaths.h"
-#include "config/ViewerSettings.h"
+#include "ConfigPaths.h"
+#include "ViewerMirrorSettings.h"
+#include "ViewerSettings.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,6 +1,6 @@
 // Where the panes go in each layout. Expected rectangles are worked out by hand for a
 // 1000 x 600 grid (and an odd 899 x 541 one), corners inclusive.
-#include "app/PaneGeometry.h"
+#include "PaneGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The pane grid as the window uses it: channel set-up and layouts, pictures routed to their
 // panes (each item deleted exactly once; the sanitizer build checks), the channel-0 read-outs,
 // selection, the single-pane toggle and the mirror pop-up.
-#include "app/PaneManager.h"
+#include "PaneManager.h"
+#include "BackgroundPane.h"
+#include "FrameReadouts.h"
+#include "KorvexGLWidget.h"
+#include "MirrorSettings.h"
+#include "Pane.h"
+#include "PaneControls.h"
 #include "TestPictures.h"
-#include "app/BackgroundPane.h"
-#include "app/FrameReadouts.h"
-#include "app/MirrorSettings.h"
-#include "app/Pane.h"
-#include "app/PaneControls.h"
-#include "player/surface/KorvexGLWidget.h"
-#include "player/surface/imagecontroldialog.h"
+#include "imagecontroldialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -102,10 +102,10 @@ protected:
     ~PaneGrid() override { grid_.mirrorPopup()->hide(); }
 
     void setSlots(int slotCount, int channels) {
-        player::ChannelTable table;
+        ChannelTable table;
         for (int i = 0; i < slotCount; ++i)
-            table.push_back(i < channels ? player::ChannelInfo{i, kWidth, kHeight}
-                                         : player::ChannelInfo{i, 1280, 720});
+            table.push_back(i < channels ? ChannelInfo{i, kWidth, kHeight}
+                                         : ChannelInfo{i, 1280, 720});
         grid_.setChannels(slotCount, table);
     }
     void send(int channel, const std::vector<uint8_t>& picture, uint16_t owner = 0) {

@@ -1,7 +1,7 @@
 // The pane and surface tests need one QApplication on a real display (Xvfb) with OpenGL;
 // Mesa's software renderer draws the same pixels on every machine.
-#include "reader/EventItems.h"
-#include "tests/support/GlDriverPin.h"
+#include "EventItems.h"
+#include "GlDriverPin.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 // The held picture (plane copies, mirroring, refusal of short payloads) and the CPU conversion
 // to ARGB used by still capture.
 #include "TestPictures.h"
-#include "player/surface/YuvPicture.h"
-#include "player/surface/YuvToArgb.h"
+#include "YuvPicture.h"
+#include "YuvToArgb.h"
 
 #include <gtest/gtest.h>
 

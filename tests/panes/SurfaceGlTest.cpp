@@ -1,8 +1,8 @@
 // What the video surface actually draws: the framebuffer read back after a picture arrives.
 // The widget is exactly as large as the picture, so each pixel samples one luma texel at its
 // centre; chroma is kept uniform because it is sampled between texels.
+#include "KorvexGLWidget.h"
 #include "TestPictures.h"
-#include "player/surface/KorvexGLWidget.h"
 
 #include <QImage>
 #include <QTest>

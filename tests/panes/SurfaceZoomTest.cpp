@@ -1,8 +1,8 @@
 // Zooming a surface inside its pane, panning the enlarged picture, and the surface's mouse
 // signals.
-#include "app/Pane.h"
-#include "player/surface/KorvexGLWidget.h"
-#include "player/surface/ZoomGeometry.h"
+#include "KorvexGLWidget.h"
+#include "Pane.h"
+#include "ZoomGeometry.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>

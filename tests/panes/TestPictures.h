@@ -1,7 +1,7 @@
 // Builders for decoded pictures and the frame items that carry them.
 #pragma once
 
-#include "reader/FrameItem.h"
+#include "FrameItem.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // The sound ring: bytes come out once, in order, across the wrap, with the capture time of
 // the next byte kept.
-#include "player/AudioRing.h"
+#include "AudioRing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "tests/player/PlaybackRig.h"
+#include "PlaybackRig.h"
 
-#include "player/DecodedPicture.h"
-#include "reader/CatalogueTypes.h"
+#include "CatalogueTypes.h"
+#include "DecodedPicture.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -67,7 +67,7 @@ std::vector<Shown> Collector::ofChannel(int channel, size_t from) const {
     return out;
 }
 
-PlaybackRig::PlaybackRig(Reader& s, const player::ChannelTable& table)
+PlaybackRig::PlaybackRig(Reader& s, const ChannelTable& table)
     : store(s), channels(table), read(&s), decode(&read), render(&decode) {
     hosts.table = table;
     read.setChannelTableHost(&hosts);

@@ -2,12 +2,12 @@
 // event loop that receives, checks and frees every presented picture.
 #pragma once
 
-#include "player/DecodeThread.h"
-#include "player/PlaybackHosts.h"
-#include "player/ReadThread.h"
-#include "player/RenderThread.h"
-#include "reader/Reader.h"
-#include "tests/player/ReferenceDecode.h"
+#include "DecodeThread.h"
+#include "PlaybackHosts.h"
+#include "ReadThread.h"
+#include "Reader.h"
+#include "ReferenceDecode.h"
+#include "RenderThread.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -45,8 +45,8 @@ struct TestHosts : player::PaneLayoutHost, player::ChannelTableHost {
     int layoutMode() const override { return layout; }
     int selectedPane() const override { return selected; }
     void decodingTooSlow(int) override { ++tooSlowCalls; }
-    player::ChannelTable channelTable() const override { return table; }
-    void rebuildChannels(const player::ChannelTable& channels) override {
+    ChannelTable channelTable() const override { return table; }
+    void rebuildChannels(const ChannelTable& channels) override {
         table = channels;
         ++rebuilds;
     }
@@ -54,7 +54,7 @@ struct TestHosts : player::PaneLayoutHost, player::ChannelTableHost {
     std::atomic<int> selected{0};
     std::atomic<int> tooSlowCalls{0};
     std::atomic<int> rebuilds{0};
-    player::ChannelTable table;
+    ChannelTable table;
 };
 
 // Captures the debug lines written while it lives.
@@ -67,7 +67,7 @@ public:
 
 class PlaybackRig {
 public:
-    PlaybackRig(Reader& store, const player::ChannelTable& channels);
+    PlaybackRig(Reader& store, const ChannelTable& channels);
     ~PlaybackRig();
 
     void playForward(int index);
@@ -82,7 +82,7 @@ public:
 
     Reader& store;
     TestHosts hosts;
-    player::ChannelTable channels;
+    ChannelTable channels;
     player::ReadThread read;
     player::DecodeThread decode;
     player::RenderThread render;

@@ -1,7 +1,7 @@
 // The three threads together on forged cards: order, content and pacing of the pictures, the
 // fast, reverse and single-step modes, seeks and running on from one unit into the next.
-#include "forge/Forge.h"
-#include "tests/player/PlaybackRig.h"
+#include "Forge.h"
+#include "PlaybackRig.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +12,6 @@
 
 using namespace korvex;
 using namespace korvex::test;
-using player::ChannelTable;
 
 namespace {
 
@@ -21,10 +20,10 @@ constexpr int32_t kStart = 1797057000; // 2026-12-12 06:30:00 UTC
 // A bank card of `banks` banks of `seconds` seconds each, `channels` channels at 30 fps.
 void writeBanks(const QString& root, int banks, int seconds, int channels, uint8_t code = 1,
                 bool audio = true) {
-    forge::BankCardSpec spec;
-    spec.channelCount = static_cast<uint8_t>(channels);
-    spec.bankSize = 4 << 20;
-    spec.payloads = forge::encodedPayloadSource();
+    forge::BankCardLayout card;
+    card.channelCount = static_cast<uint8_t>(channels);
+    card.bankSize = 4 << 20;
+    card.payloads = forge::encodedPayloadSource();
     for (int b = 0; b < banks; ++b) {
         forge::ForgeBank bank;
         bank.slot = b;
@@ -37,13 +36,13 @@ void writeBanks(const QString& root, int banks, int seconds, int channels, uint8
         bank.audio = audio;
         for (int c = 0; c < channels; ++c)
             bank.resolution[c] = code;
-        spec.banks.push_back(bank);
+        card.banks.push_back(bank);
     }
-    ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+    ASSERT_EQ(forge::writeBankCard(root, card), 0);
 }
 
 void writeRecordings(const QString& root, int count, int seconds) {
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     for (int i = 0; i < count; ++i) {
         forge::ForgeRecording r;
         r.sequence = static_cast<uint32_t>(i + 1);
@@ -52,9 +51,9 @@ void writeRecordings(const QString& root, int count, int seconds) {
         r.channels = 1;
         r.pictures = {QSize(320, 240)};
         r.body = forge::encodedBodyWriter();
-        spec.recordings.push_back(r);
+        card.recordings.push_back(r);
     }
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
 }
 
 void openBanks(Reader& store, const QString& root) {
@@ -70,7 +69,7 @@ void openRecordings(Reader& store, const QString& root) {
 }
 
 ChannelTable tableOf(const Reader& store) {
-    return player::channelTableOf(store);
+    return channelTableOf(store);
 }
 
 // Every picture of `run` is the reference picture of its channel and time, and each channel's

@@ -1,5 +1,5 @@
 // The clock's due rules on a hand-driven millisecond clock.
-#include "player/PresentationClock.h"
+#include "PresentationClock.h"
 
 #include <gtest/gtest.h>
 

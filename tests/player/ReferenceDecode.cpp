@@ -1,4 +1,4 @@
-#include "tests/player/ReferenceDecode.h"
+#include "ReferenceDecode.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -3,7 +3,7 @@
 // converted to 16-bit the ordinary way.
 #pragma once
 
-#include "reader/Reader.h"
+#include "Reader.h"
 
 #include <QByteArray>
 

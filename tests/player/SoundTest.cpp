@@ -1,7 +1,7 @@
 // Sound through SDL's disk driver: what reaches the device is the recording's sound, in order,
 // nothing twice, and it keeps to the pictures.
-#include "forge/Forge.h"
-#include "tests/player/PlaybackRig.h"
+#include "Forge.h"
+#include "PlaybackRig.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,31 +112,31 @@ TEST_P(SoundTest, DeviceGetsTheRecordingsSoundInOrderAndInStep) {
     Reader store, referenceStore;
     const int seconds = 3;
     if (kind == kBankMedia) {
-        forge::BankCardSpec spec;
-        spec.bankSize = 4 << 20;
-        spec.payloads = std::make_shared<UniqueSoundSource>();
+        forge::BankCardLayout card;
+        card.bankSize = 4 << 20;
+        card.payloads = std::make_shared<UniqueSoundSource>();
         forge::ForgeBank bank;
         bank.serial = 1;
         bank.startTime = kStart;
         bank.durationSec = seconds;
         bank.framesPerChannel = seconds * 30;
         bank.resolution[0] = 1;
-        spec.banks.push_back(bank);
-        ASSERT_EQ(forge::writeBankCard(dir.path(), spec), 0);
+        card.banks.push_back(bank);
+        ASSERT_EQ(forge::writeBankCard(dir.path(), card), 0);
         for (Reader* r : {&store, &referenceStore}) {
             r->setMediaKind(kBankMedia);
             ASSERT_EQ(r->openIndex(dir.path()), 0);
             ASSERT_EQ(r->scanBanks(dir.path()), 1);
         }
     } else {
-        forge::RecordingCardSpec spec;
+        forge::RecordingCardLayout card;
         forge::ForgeRecording rec;
         rec.start = QDateTime::fromSecsSinceEpoch(kStart);
         rec.durationSec = seconds;
         rec.pictures = {QSize(320, 240)};
         rec.body = forge::encodedBodyWriter();
-        spec.recordings.push_back(rec);
-        ASSERT_EQ(forge::writeRecordingCard(dir.path(), spec), 0);
+        card.recordings.push_back(rec);
+        ASSERT_EQ(forge::writeRecordingCard(dir.path(), card), 0);
         for (Reader* r : {&store, &referenceStore}) {
             r->setMediaKind(kRecordingMedia);
             r->openConfig(dir.path());
@@ -155,7 +155,7 @@ TEST_P(SoundTest, DeviceGetsTheRecordingsSoundInOrderAndInStep) {
     for (const auto& p : ref.pictures.at(0))
         lastPicture = std::max(lastPicture, p.timeMs);
     {
-        PlaybackRig rig(store, player::channelTableOf(store));
+        PlaybackRig rig(store, channelTableOf(store));
         rig.playForward(0);
         ASSERT_TRUE(rig.runUntil([&] {
             polls.push_back({rig.collector.wall.elapsed(), QFile(deviceFile).size()});

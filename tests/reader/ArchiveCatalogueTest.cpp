@@ -1,5 +1,5 @@
 // Catalogue of smart-backup archives.
-#include "tests/reader/CardFixture.h"
+#include "CardFixture.h"
 
 #include <QFile>
 
@@ -8,11 +8,11 @@ using namespace korvex::test;
 
 namespace {
 
-forge::SmbSpec archive(std::vector<forge::ForgeBank> banks) {
-    forge::SmbSpec spec;
-    spec.bankSize = kSmallBank;
-    spec.banks = std::move(banks);
-    return spec;
+forge::SmbLayout archive(std::vector<forge::ForgeBank> banks) {
+    forge::SmbLayout card;
+    card.bankSize = kSmallBank;
+    card.banks = std::move(banks);
+    return card;
 }
 
 } // namespace
@@ -33,10 +33,10 @@ TEST_F(ArchiveCatalogue, BanksInArchiveOrderSortedBySerial) {
         b->resolution[0] = 16; // 2688 x 1520 in archives
         b->resolution[1] = 13;
     }
-    auto spec = archive({b1, b2, b3, emptyBank});
-    spec.dataLength = 123456;
+    auto card = archive({b1, b2, b3, emptyBank});
+    card.dataLength = 123456;
     const QString file = path("backup0.smb");
-    ASSERT_EQ(forge::writeSmartBackup(file, spec), 0);
+    ASSERT_EQ(forge::writeSmartBackup(file, card), 0);
     ASSERT_EQ(QFile(file).size(), 556 + 72 * 4 + 4 * qint64(kSmallBank));
 
     Reader reader;
@@ -62,10 +62,10 @@ TEST_F(ArchiveCatalogue, BanksInArchiveOrderSortedBySerial) {
 }
 
 TEST_F(ArchiveCatalogue, PasswordAndNonArchives) {
-    auto spec = archive({bank(0, 0, 1)});
-    spec.password = "longpassword123"; // stored cut to 12 bytes, 10 compared, 8 checked
+    auto card = archive({bank(0, 0, 1)});
+    card.password = "longpassword123"; // stored cut to 12 bytes, 10 compared, 8 checked
     const QString file = path("locked.smb");
-    ASSERT_EQ(forge::writeSmartBackup(file, spec), 0);
+    ASSERT_EQ(forge::writeSmartBackup(file, card), 0);
 
     struct Case {
         const char* typed;

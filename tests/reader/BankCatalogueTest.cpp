@@ -1,5 +1,5 @@
 // Catalogue of bank media: file counts, extensions, headers of both layouts, sizes, order.
-#include "tests/reader/CardFixture.h"
+#include "CardFixture.h"
 
 #include <QFile>
 
@@ -8,14 +8,14 @@ using namespace korvex::test;
 
 namespace {
 
-forge::BankCardSpec smallCard(std::vector<forge::ForgeBank> banks, int files = 1) {
-    forge::BankCardSpec spec;
-    spec.bankSize = kSmallBank;
-    spec.slotsPerFile = 2;
-    spec.channelCount = 1;
-    spec.fileCount = files;
-    spec.banks = std::move(banks);
-    return spec;
+forge::BankCardLayout smallCard(std::vector<forge::ForgeBank> banks, int files = 1) {
+    forge::BankCardLayout card;
+    card.bankSize = kSmallBank;
+    card.slotsPerFile = 2;
+    card.channelCount = 1;
+    card.fileCount = files;
+    card.banks = std::move(banks);
+    return card;
 }
 
 int catalogue(Reader& reader, const QString& root) {
@@ -46,9 +46,9 @@ TEST_F(BankCatalogue, FileCountFollowsMediaSize) {
         std::vector<forge::ForgeBank> banks;
         for (int f = 0; f < c.expectedFiles; ++f)
             banks.push_back(bank(f, 0, 100 + f, 1797000000 + 60 * f));
-        auto spec = smallCard(banks);
-        spec.totalMediaSize = c.totalMediaSize;
-        ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+        auto card = smallCard(banks);
+        card.totalMediaSize = c.totalMediaSize;
+        ASSERT_EQ(forge::writeBankCard(root, card), 0);
 
         Reader reader;
         EXPECT_EQ(catalogue(reader, root), c.expectedFiles);
@@ -65,9 +65,9 @@ TEST_F(BankCatalogue, MissingFileKeepsThePreviousCatalogue) {
     const QString good = makeDir("good");
     ASSERT_EQ(forge::writeBankCard(good, smallCard({bank(0, 0, 7), bank(0, 1, 8)})), 0);
     const QString broken = makeDir("broken");
-    auto spec = smallCard({bank(0, 0, 1)}, 2);
-    spec.missingFiles = {1};
-    ASSERT_EQ(forge::writeBankCard(broken, spec), 0);
+    auto card = smallCard({bank(0, 0, 1)}, 2);
+    card.missingFiles = {1};
+    ASSERT_EQ(forge::writeBankCard(broken, card), 0);
 
     Reader reader;
     ASSERT_EQ(catalogue(reader, good), 2);
@@ -91,9 +91,9 @@ TEST_F(BankCatalogue, DavThenDatSwitchesForAllLaterFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(n);
         const QString root = makeDir(QString("ext%1").arg(n++));
-        auto spec = smallCard({bank(0, 0, 1), bank(1, 0, 2), bank(2, 0, 3)}, 3);
-        spec.extensionOfFile = c.extensions;
-        ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+        auto card = smallCard({bank(0, 0, 1), bank(1, 0, 2), bank(2, 0, 3)}, 3);
+        card.extensionOfFile = c.extensions;
+        ASSERT_EQ(forge::writeBankCard(root, card), 0);
         Reader reader;
         EXPECT_EQ(catalogue(reader, root), c.expected);
     }
@@ -101,9 +101,9 @@ TEST_F(BankCatalogue, DavThenDatSwitchesForAllLaterFiles) {
 
 TEST_F(BankCatalogue, IndexDatIsFoundWhenDavIsAbsent) {
     const QString root = makeDir("dat");
-    auto spec = smallCard({bank(0, 0, 1)});
-    spec.indexExtension = "dat";
-    ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+    auto card = smallCard({bank(0, 0, 1)});
+    card.indexExtension = "dat";
+    ASSERT_EQ(forge::writeBankCard(root, card), 0);
     Reader reader;
     EXPECT_EQ(catalogue(reader, root), 1);
     EXPECT_EQ(reader.openIndex(makeDir("empty")), -1);
@@ -122,9 +122,9 @@ TEST_F(BankCatalogue, HeadersOfBothLayoutsEmptyBanksAndMissingSecondHeaders) {
     noSecond.missingSecondHeader = true;
     auto afterEmpty = bank(0, 5, 15, 1797000600, 60);
     afterEmpty.event = true;
-    auto spec = smallCard({v2, v1, empty, badCheck, noSecond, afterEmpty});
-    spec.slotsPerFile = 6;
-    ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+    auto card = smallCard({v2, v1, empty, badCheck, noSecond, afterEmpty});
+    card.slotsPerFile = 6;
+    ASSERT_EQ(forge::writeBankCard(root, card), 0);
 
     Reader reader;
     ASSERT_EQ(catalogue(reader, root), 4);
@@ -157,8 +157,8 @@ TEST_F(BankCatalogue, HeadersOfBothLayoutsEmptyBanksAndMissingSecondHeaders) {
 
 TEST_F(BankCatalogue, SortedBySerialAcrossFiles) {
     const QString root = makeDir("order");
-    auto spec = smallCard({bank(0, 0, 30), bank(0, 1, 10), bank(1, 0, 20), bank(1, 1, 5)}, 2);
-    ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+    auto card = smallCard({bank(0, 0, 30), bank(0, 1, 10), bank(1, 0, 20), bank(1, 1, 5)}, 2);
+    ASSERT_EQ(forge::writeBankCard(root, card), 0);
     Reader reader;
     ASSERT_EQ(catalogue(reader, root), 4);
     std::vector<uint32_t> serials;
@@ -173,9 +173,9 @@ TEST_F(BankCatalogue, PictureSizesFollowTheCardsResolutionCodes) {
     auto b = bank(0, 0, 1);
     const uint8_t codes[8] = {13, 14, 2, 16, 99, 30, 5, 1};
     std::copy(codes, codes + 8, b.resolution);
-    auto spec = smallCard({b});
-    spec.channelCount = 8;
-    ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+    auto card = smallCard({b});
+    card.channelCount = 8;
+    ASSERT_EQ(forge::writeBankCard(root, card), 0);
     Reader reader;
     ASSERT_EQ(catalogue(reader, root), 1);
     const QSize expected[8] = {{1920, 1088}, {1280, 720}, {640, 480},   {0, 0},
@@ -213,9 +213,9 @@ TEST(BankResolutionTable, CodesOfBankMediaAndArchives) {
 
 TEST_F(BankCatalogue, IndexPasswordModes) {
     const QString root = makeDir("locked");
-    auto spec = smallCard({bank(0, 0, 1)});
-    spec.password = "abc";
-    ASSERT_EQ(forge::writeBankCard(root, spec), 0);
+    auto card = smallCard({bank(0, 0, 1)});
+    card.password = "abc";
+    ASSERT_EQ(forge::writeBankCard(root, card), 0);
 
     struct Case {
         const char* typed;

@@ -1,8 +1,8 @@
 // Temp-folder cards written by the forge, and password prompts that answer like a user.
 #pragma once
 
-#include "forge/Forge.h"
-#include "reader/Reader.h"
+#include "Forge.h"
+#include "Reader.h"
 
 #include <QDir>
 #include <QTemporaryDir>

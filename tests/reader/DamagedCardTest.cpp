@@ -1,7 +1,7 @@
 // Damaged cards: truncated files, random bytes and absurd lengths give clean refusals.
-#include "tests/reader/CardFixture.h"
+#include "CardFixture.h"
 
-#include "reader/MediaOpener.h"
+#include "MediaOpener.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -39,10 +39,10 @@ class DamagedCard : public CardTest {
 protected:
     QString bankCard(const QString& name) {
         const QString root = makeDir(name);
-        forge::BankCardSpec spec;
-        spec.bankSize = kSmallBank;
-        spec.banks = {bank(0, 0, 1), bank(0, 1, 2)};
-        EXPECT_EQ(forge::writeBankCard(root, spec), 0);
+        forge::BankCardLayout card;
+        card.bankSize = kSmallBank;
+        card.banks = {bank(0, 0, 1), bank(0, 1, 2)};
+        EXPECT_EQ(forge::writeBankCard(root, card), 0);
         return root;
     }
 };

@@ -1,7 +1,7 @@
 // Finding a card among mounted volumes and opening what a user hands over.
-#include "tests/reader/CardFixture.h"
+#include "CardFixture.h"
 
-#include "reader/MediaOpener.h"
+#include "MediaOpener.h"
 
 #include <QFile>
 
@@ -34,14 +34,14 @@ TEST_F(Discovery, FirstMatchingRootDecides) {
     const QString nothing = makeDir("a-nothing");
     const QString recordings = makeDir("b-recordings");
     const QString banks = makeDir("c-banks");
-    forge::RecordingCardSpec rspec;
+    forge::RecordingCardLayout recordingCard;
     forge::ForgeRecording r;
-    rspec.recordings = {r};
-    ASSERT_EQ(forge::writeRecordingCard(recordings, rspec), 0);
-    forge::BankCardSpec bspec;
-    bspec.bankSize = kSmallBank;
-    bspec.banks = {bank(0, 0, 1), bank(0, 1, 2)};
-    ASSERT_EQ(forge::writeBankCard(banks, bspec), 0);
+    recordingCard.recordings = {r};
+    ASSERT_EQ(forge::writeRecordingCard(recordings, recordingCard), 0);
+    forge::BankCardLayout bankCard;
+    bankCard.bankSize = kSmallBank;
+    bankCard.banks = {bank(0, 0, 1), bank(0, 1, 2)};
+    ASSERT_EQ(forge::writeBankCard(banks, bankCard), 0);
 
     struct Case {
         QStringList roots;
@@ -73,11 +73,11 @@ TEST_F(Discovery, FirstMatchingRootDecides) {
 
 TEST_F(Discovery, BankCardPasswordIsAskedOnce) {
     const QString banks = makeDir("locked");
-    forge::BankCardSpec spec;
-    spec.bankSize = kSmallBank;
-    spec.password = "pw";
-    spec.banks = {bank(0, 0, 1)};
-    ASSERT_EQ(forge::writeBankCard(banks, spec), 0);
+    forge::BankCardLayout layout;
+    layout.bankSize = kSmallBank;
+    layout.password = "pw";
+    layout.banks = {bank(0, 0, 1)};
+    ASSERT_EQ(forge::writeBankCard(banks, layout), 0);
     Reader reader;
     TypingUser user{"pw"};
     reader.setPasswordPrompt(user.prompt());
@@ -88,33 +88,33 @@ TEST_F(Discovery, BankCardPasswordIsAskedOnce) {
 
 TEST_F(Discovery, OpeningPathsLikeAUser) {
     const QString banks = makeDir("banks");
-    forge::BankCardSpec bspec;
-    bspec.bankSize = kSmallBank;
-    bspec.banks = {bank(0, 0, 1), bank(0, 1, 2), bank(0, 2, 3)};
-    ASSERT_EQ(forge::writeBankCard(banks, bspec), 0);
+    forge::BankCardLayout bankCard;
+    bankCard.bankSize = kSmallBank;
+    bankCard.banks = {bank(0, 0, 1), bank(0, 1, 2), bank(0, 2, 3)};
+    ASSERT_EQ(forge::writeBankCard(banks, bankCard), 0);
 
     const QString card = makeDir("card");
-    forge::RecordingCardSpec rspec;
+    forge::RecordingCardLayout recordingCard;
     forge::ForgeRecording one, two;
     two.sequence = 2;
-    rspec.recordings = {one, two};
-    ASSERT_EQ(forge::writeRecordingCard(card, rspec), 0);
+    recordingCard.recordings = {one, two};
+    ASSERT_EQ(forge::writeRecordingCard(card, recordingCard), 0);
 
     const QString noMarker = makeDir("nomarker");
-    rspec.marker = false;
-    rspec.config = false;
-    ASSERT_EQ(forge::writeRecordingCard(noMarker, rspec), 0);
+    recordingCard.marker = false;
+    recordingCard.config = false;
+    ASSERT_EQ(forge::writeRecordingCard(noMarker, recordingCard), 0);
 
     const QString damagedConfig = makeDir("damagedconfig");
-    rspec.marker = true;
-    rspec.config = true;
-    rspec.badConfigDigest = true;
-    ASSERT_EQ(forge::writeRecordingCard(damagedConfig, rspec), 0);
+    recordingCard.marker = true;
+    recordingCard.config = true;
+    recordingCard.badConfigDigest = true;
+    ASSERT_EQ(forge::writeRecordingCard(damagedConfig, recordingCard), 0);
 
-    forge::SmbSpec sspec;
-    sspec.bankSize = kSmallBank;
-    sspec.banks = {bank(0, 0, 5)};
-    ASSERT_EQ(forge::writeSmartBackup(path("backup0.smb"), sspec), 0);
+    forge::SmbLayout archive;
+    archive.bankSize = kSmallBank;
+    archive.banks = {bank(0, 0, 5)};
+    ASSERT_EQ(forge::writeSmartBackup(path("backup0.smb"), archive), 0);
 
     QFile text(path("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -152,10 +152,10 @@ TEST_F(Discovery, OpeningPathsLikeAUser) {
 
 TEST_F(Discovery, RefusedPasswordStopsTheOpening) {
     const QString card = makeDir("locked");
-    forge::RecordingCardSpec spec;
-    spec.configPassword = "right";
-    spec.recordings = {forge::ForgeRecording{}};
-    ASSERT_EQ(forge::writeRecordingCard(card, spec), 0);
+    forge::RecordingCardLayout layout;
+    layout.configPassword = "right";
+    layout.recordings = {forge::ForgeRecording{}};
+    ASSERT_EQ(forge::writeRecordingCard(card, layout), 0);
     Reader reader;
     TypingUser user{"wrong"};
     reader.setPasswordPrompt(user.prompt());

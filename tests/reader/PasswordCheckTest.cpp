@@ -1,5 +1,5 @@
 // The password comparison of both modes.
-#include "reader/PasswordCheck.h"
+#include "PasswordCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Export selections: the items covering a time range.
-#include "tests/reader/CardFixture.h"
+#include "CardFixture.h"
 
 using namespace korvex;
 using namespace korvex::test;
@@ -8,13 +8,13 @@ class RangeSelection : public CardTest {};
 
 TEST_F(RangeSelection, BanksAndRecordingsCoveringARange) {
     const QString banks = makeDir("banks");
-    forge::BankCardSpec bspec;
-    bspec.bankSize = kSmallBank;
-    bspec.slotsPerFile = 4;
+    forge::BankCardLayout bankCard;
+    bankCard.bankSize = kSmallBank;
+    bankCard.slotsPerFile = 4;
     // Spans [1000,1060] [1060,1120] [1200,1260] [1260,1320]
-    bspec.banks = {bank(0, 0, 1, 1000), bank(0, 1, 2, 1060), bank(0, 2, 3, 1200),
-                   bank(0, 3, 4, 1260)};
-    ASSERT_EQ(forge::writeBankCard(banks, bspec), 0);
+    bankCard.banks = {bank(0, 0, 1, 1000), bank(0, 1, 2, 1060), bank(0, 2, 3, 1200),
+                      bank(0, 3, 4, 1260)};
+    ASSERT_EQ(forge::writeBankCard(banks, bankCard), 0);
     Reader reader;
     ASSERT_EQ(reader.openIndex(banks), 0);
     ASSERT_EQ(reader.scanBanks(banks), 4);
@@ -43,15 +43,15 @@ TEST_F(RangeSelection, BanksAndRecordingsCoveringARange) {
     ASSERT_EQ(reader.selectRange(1, 1010, 1020), 1);
 
     const QString card = makeDir("card");
-    forge::RecordingCardSpec rspec;
+    forge::RecordingCardLayout recordingCard;
     for (uint32_t s = 1; s <= 3; ++s) {
         forge::ForgeRecording r;
         r.sequence = s;
         r.start = QDateTime::fromSecsSinceEpoch(1797000000 + 100 * (s - 1));
         r.durationSec = 60;
-        rspec.recordings.push_back(r);
+        recordingCard.recordings.push_back(r);
     }
-    ASSERT_EQ(forge::writeRecordingCard(card, rspec), 0);
+    ASSERT_EQ(forge::writeRecordingCard(card, recordingCard), 0);
     ASSERT_EQ(reader.openRecordFolder(card), 3);
     EXPECT_EQ(reader.selectRange(2, 1797000030, 1797000130), 2);
     EXPECT_EQ(reader.recordingSelection()[1].sequence, 2u);

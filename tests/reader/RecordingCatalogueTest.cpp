@@ -1,7 +1,7 @@
 // Catalogue of per-recording media: file names, flag letters, trailers of both forms.
-#include "tests/reader/CardFixture.h"
+#include "CardFixture.h"
 
-#include "reader/RecordingName.h"
+#include "RecordingName.h"
 
 #include <QFile>
 
@@ -72,7 +72,7 @@ class RecordingCatalogue : public CardTest {};
 
 TEST_F(RecordingCatalogue, SortedBySequenceWithTrailerFields) {
     const QString root = makeDir("card");
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     auto third = recording(3, "EPPPI------", 4);
     third.pictures = {{1280, 720}, {640, 360}, {1920, 1080}, {320, 240}};
     third.durationSec = 45;
@@ -85,8 +85,8 @@ TEST_F(RecordingCatalogue, SortedBySequenceWithTrailerFields) {
     auto shortLegacy = recording(4);
     shortLegacy.legacyTrailer = true;
     shortLegacy.rawDuration = 900; // not above 1000: left as it is
-    spec.recordings = {third, first, second, shortLegacy};
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    card.recordings = {third, first, second, shortLegacy};
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
 
     Reader reader;
     ASSERT_EQ(reader.openConfig(root), 0);
@@ -115,13 +115,13 @@ TEST_F(RecordingCatalogue, SortedBySequenceWithTrailerFields) {
 
 TEST_F(RecordingCatalogue, LegacyEventEntriesAreWidened) {
     const QString root = makeDir("legacy");
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     auto r = recording(1);
     r.legacyTrailer = true;
     for (uint32_t k = 0; k < 64; ++k)
         r.events.push_back({k + 1, 0xA0000000u + k});
-    spec.recordings = {r};
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    card.recordings = {r};
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
     Reader reader;
     ASSERT_EQ(reader.openRecordFolder(root), 1);
     const auto list = reader.recordingCatalogue();
@@ -135,15 +135,15 @@ TEST_F(RecordingCatalogue, LegacyEventEntriesAreWidened) {
 
 TEST_F(RecordingCatalogue, FilesThatAreNotRecordingsAreSkipped) {
     const QString root = makeDir("mixed");
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     auto corrupt = recording(2);
     corrupt.corruptTrailer = true;
     auto bare = recording(3);
     bare.noTrailer = true;
     auto tooMany = recording(4, "NDPP-------", 9);
     auto single = recording(6, "E");
-    spec.recordings = {recording(1), corrupt, bare, tooMany, single};
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    card.recordings = {recording(1), corrupt, bare, tooMany, single};
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
     // A name shorter than the 28 characters a trailer is checked against, with that name in
     // its trailer area.
     const QByteArray shortName = "R_5_20261212-153500_N.mp4";
@@ -170,21 +170,21 @@ TEST_F(RecordingCatalogue, FilesThatAreNotRecordingsAreSkipped) {
 
 TEST_F(RecordingCatalogue, SameSequenceTwiceKeepsBoth) {
     const QString root = makeDir("dupes");
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     auto a = recording(7);
     auto b = recording(7);
     b.start = a.start.addSecs(600);
-    spec.recordings = {a, b};
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    card.recordings = {a, b};
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
     Reader reader;
     EXPECT_EQ(reader.openRecordFolder(root), 2);
 }
 
 TEST_F(RecordingCatalogue, FolderOperationsAndTheirFailures) {
     const QString root = makeDir("folders");
-    forge::RecordingCardSpec spec;
-    spec.recordings = {recording(1), recording(2)};
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    forge::RecordingCardLayout card;
+    card.recordings = {recording(1), recording(2)};
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
     const QString empty = makeDir("emptycard/record");
 
     Reader reader;
@@ -198,11 +198,11 @@ TEST_F(RecordingCatalogue, FolderOperationsAndTheirFailures) {
 
 TEST_F(RecordingCatalogue, DroppedRecordingFile) {
     const QString root = makeDir("REC_folder");
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     auto r = recording(42, "ENPPIS-----", 3);
     r.mf2 = true;
-    spec.recordings = {recording(1), r};
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    card.recordings = {recording(1), r};
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
     const QString file = root + "/record/" + forge::recordingFileName(r);
 
     Reader reader;
@@ -226,10 +226,10 @@ TEST_F(RecordingCatalogue, DroppedRecordingFile) {
 
 TEST_F(RecordingCatalogue, ConfigurationPassword) {
     const QString root = makeDir("locked");
-    forge::RecordingCardSpec spec;
-    spec.configPassword = "s3cret";
-    spec.recordings = {recording(1)};
-    ASSERT_EQ(forge::writeRecordingCard(root, spec), 0);
+    forge::RecordingCardLayout card;
+    card.configPassword = "s3cret";
+    card.recordings = {recording(1)};
+    ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
 
     struct Case {
         const char* typed;
@@ -248,18 +248,18 @@ TEST_F(RecordingCatalogue, ConfigurationPassword) {
 
 TEST_F(RecordingCatalogue, DamagedOrMissingConfiguration) {
     const QString damaged = makeDir("damaged");
-    forge::RecordingCardSpec spec;
-    spec.badConfigDigest = true;
-    spec.recordings = {recording(1)};
-    ASSERT_EQ(forge::writeRecordingCard(damaged, spec), 0);
+    forge::RecordingCardLayout card;
+    card.badConfigDigest = true;
+    card.recordings = {recording(1)};
+    ASSERT_EQ(forge::writeRecordingCard(damaged, card), 0);
     Reader reader;
     EXPECT_EQ(reader.openConfig(damaged), -1);
     EXPECT_EQ(reader.lastFailure(), OpenFailure::Damaged);
 
     const QString missing = makeDir("missing");
-    spec.badConfigDigest = false;
-    spec.config = false;
-    ASSERT_EQ(forge::writeRecordingCard(missing, spec), 0);
+    card.badConfigDigest = false;
+    card.config = false;
+    ASSERT_EQ(forge::writeRecordingCard(missing, card), 0);
     std::fill(reader.deviceConfig(), reader.deviceConfig() + kDeviceConfigBlockSize, 0xEE);
     EXPECT_EQ(reader.openConfig(missing), -1);
     // No local copy either: the block falls back to zeros.

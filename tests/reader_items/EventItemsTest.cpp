@@ -1,4 +1,4 @@
-#include "reader/EventItems.h"
+#include "EventItems.h"
 
 #include <gtest/gtest.h>
 

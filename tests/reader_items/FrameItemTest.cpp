@@ -1,5 +1,5 @@
-#include "reader/FrameItem.h"
-#include "reader/EventItems.h"
+#include "FrameItem.h"
+#include "EventItems.h"
 
 #include <QMetaType>
 

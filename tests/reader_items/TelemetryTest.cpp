@@ -1,4 +1,4 @@
-#include "reader/Telemetry.h"
+#include "Telemetry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Backward play order of a bank: newest group first, frames inside a group forward.
-#include "tests/reader_records/RecordFixture.h"
+#include "RecordFixture.h"
 
 using namespace korvex;
 using namespace korvex::test;

@@ -1,7 +1,7 @@
 // Loading a bank for playback: which records are listed, and how they are handed out.
-#include "tests/reader_records/RecordFixture.h"
+#include "RecordFixture.h"
 
-#include "reader/StreamHeaders.h"
+#include "StreamHeaders.h"
 
 #include <QFile>
 

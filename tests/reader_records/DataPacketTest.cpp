@@ -1,7 +1,7 @@
 // Telemetry packets of per-recording media: items converted, hostile counts and lengths contained.
-#include "tests/reader_records/RecordFixture.h"
+#include "RecordFixture.h"
 
-#include "reader/DataPacket.h"
+#include "DataPacket.h"
 
 #include <cstring>
 

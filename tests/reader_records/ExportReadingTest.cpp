@@ -1,8 +1,8 @@
 // The export cursor: its own buffer and list beside playback, and the codec configuration an
 // export asks for.
-#include "tests/reader_records/RecordFixture.h"
+#include "RecordFixture.h"
 
-#include "framework/common/velsor_av_media/velsor_mf2_format.h"
+#include "velsor_mf2_format.h"
 
 #include <cstring>
 
@@ -77,18 +77,18 @@ TEST_F(ExportReading, ExportParseDropsDamageAndPassesOverEmptyRecords) {
 }
 
 TEST_F(ExportReading, ArchiveBanksAreReadWhereTheArchiveHoldsThem) {
-    forge::SmbSpec spec;
-    spec.bankSize = kBankSize;
-    spec.slotsPerFile = 4;
+    forge::SmbLayout card;
+    card.bankSize = kBankSize;
+    card.slotsPerFile = 4;
     forge::ForgeBank first = bankOf({audioAt(1, "first"), record(kRecordEnd, 0)}, 7);
     first.slotNumber = 3;
     forge::ForgeBank second = bankOf({audioAt(61, "second"), record(kRecordEnd, 0)}, 8);
     second.slotNumber = 1;
     second.startTime = kBankStart + 60;
-    spec.banks = {first, second};
-    spec.dataLength = 40000;
+    card.banks = {first, second};
+    card.dataLength = 40000;
     const QString archive = path("backup.smb");
-    ASSERT_EQ(forge::writeSmartBackup(archive, spec), 0);
+    ASSERT_EQ(forge::writeSmartBackup(archive, card), 0);
     ASSERT_EQ(reader.openBackupFile(archive), 2);
     const std::vector<BankEntry> catalogue = reader.bankCatalogue();
     ASSERT_EQ(catalogue.size(), 2u);

@@ -1,4 +1,4 @@
-#include "tests/reader_records/RecordFixture.h"
+#include "RecordFixture.h"
 
 #include <QDateTime>
 
@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "framework/common/velsor_av_media/velsor_mf2_format.h"
+#include "velsor_mf2_format.h"
 
 namespace korvex::test {
 
@@ -90,20 +90,20 @@ void BankCardTest::SetUp() {
 
 std::vector<BankEntry> BankCardTest::writeCard(std::vector<forge::ForgeBank> banks,
                                                uint8_t channels) {
-    forge::BankCardSpec spec;
-    spec.bankSize = kBankSize;
-    spec.slotsPerFile = static_cast<int>(std::max<size_t>(banks.size(), 1));
-    spec.channelCount = channels;
-    spec.fileCount = 1;
+    forge::BankCardLayout card;
+    card.bankSize = kBankSize;
+    card.slotsPerFile = static_cast<int>(std::max<size_t>(banks.size(), 1));
+    card.channelCount = channels;
+    card.fileCount = 1;
     for (size_t i = 0; i < banks.size(); ++i) {
         banks[i].file = 0;
         banks[i].slot = static_cast<int>(i);
     }
-    spec.banks = std::move(banks);
+    card.banks = std::move(banks);
     const QString root = path(QString("card-%1").arg(cardCount++));
-    EXPECT_EQ(forge::writeBankCard(root, spec), 0);
+    EXPECT_EQ(forge::writeBankCard(root, card), 0);
     EXPECT_EQ(reader.openIndex(root), 0);
-    EXPECT_EQ(reader.scanBanks(root), static_cast<int>(spec.banks.size()));
+    EXPECT_EQ(reader.scanBanks(root), static_cast<int>(card.banks.size()));
     return reader.bankCatalogue();
 }
 

@@ -2,8 +2,8 @@
 // small MP4 / MF2 recordings written here.
 #pragma once
 
-#include "forge/Forge.h"
-#include "reader/Reader.h"
+#include "Forge.h"
+#include "Reader.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

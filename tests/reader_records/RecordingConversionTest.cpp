@@ -1,8 +1,8 @@
 // Per-recording media converted into records: MP4 through the media library's demuxer, MF2 by
 // its own layout.
-#include "tests/reader_records/RecordFixture.h"
+#include "RecordFixture.h"
 
-#include "framework/common/velsor_av_media/velsor_mf2_format.h"
+#include "velsor_mf2_format.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // Seeking: reading resumes on a channel-0 key frame near the time asked for.
-#include "tests/reader_records/RecordFixture.h"
+#include "RecordFixture.h"
 
-#include "reader/RecordSeek.h"
+#include "RecordSeek.h"
 
 using namespace korvex;
 using namespace korvex::test;

@@ -1,5 +1,5 @@
 // The password dialog as a user meets it: the form, a wrong answer, a right one.
-#include "reader/PasswordDialog.h"
+#include "PasswordDialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,8 +15,7 @@ using namespace korvex;
 namespace {
 
 // Answers the next "Incorrect password!!" box and reports that it was shown.
-void answerNextMessageBox(bool* shown)
-{
+void answerNextMessageBox(bool* shown) {
     QTimer::singleShot(20, [shown] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             *shown = box->text() == "Incorrect password!!";
@@ -27,12 +26,13 @@ void answerNextMessageBox(bool* shown)
     });
 }
 
-QByteArray storedIndex(const char* plain) { return indexStoredPassword(plain, 8); }
+QByteArray storedIndex(const char* plain) {
+    return indexStoredPassword(plain, 8);
+}
 
 } // namespace
 
-TEST(PasswordDialog, FormMatchesTheLayout)
-{
+TEST(PasswordDialog, FormMatchesTheLayout) {
     PasswordDialog dialog;
     EXPECT_EQ(dialog.objectName(), "PasswordDialog");
     EXPECT_EQ(dialog.windowTitle(), "Enter Password");
@@ -50,13 +50,12 @@ TEST(PasswordDialog, FormMatchesTheLayout)
     EXPECT_FALSE(dialog.isAccepted());
 }
 
-TEST(PasswordDialog, WrongAnswerKeepsItOpenRightAnswerCloses)
-{
+TEST(PasswordDialog, WrongAnswerKeepsItOpenRightAnswerCloses) {
     PasswordDialog dialog;
     const QByteArray stored = storedIndex("abc");
     const QByteArray unrelated(16, '\x55');
-    dialog.setupCheck(reinterpret_cast<const uint8_t*>(stored.constData()), 8,
-                      kPasswordIndexMode, reinterpret_cast<const uint8_t*>(unrelated.constData()));
+    dialog.setupCheck(reinterpret_cast<const uint8_t*>(stored.constData()), 8, kPasswordIndexMode,
+                      reinterpret_cast<const uint8_t*>(unrelated.constData()));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* edit = dialog.findChild<QLineEdit*>("lineEdit");
@@ -77,8 +76,7 @@ TEST(PasswordDialog, WrongAnswerKeepsItOpenRightAnswerCloses)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(PasswordDialog, PromptRunsTheDialogForTheStore)
-{
+TEST(PasswordDialog, PromptRunsTheDialogForTheStore) {
     struct Case {
         const char* typed;
         bool closeWithoutAnswer;
@@ -105,8 +103,7 @@ TEST(PasswordDialog, PromptRunsTheDialogForTheStore)
     }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

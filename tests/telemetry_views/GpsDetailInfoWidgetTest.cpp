@@ -1,5 +1,5 @@
-#include "views/GpsDetailInfoWidget.h"
-#include "views/GPSMenuWidget.h"
+#include "GpsDetailInfoWidget.h"
+#include "GPSMenuWidget.h"
 
 #include "ViewFakes.h"
 

@@ -1,5 +1,5 @@
-#include "views/MapTileSettings.h"
-#include "views/TileWarningFilter.h"
+#include "MapTileSettings.h"
+#include "TileWarningFilter.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "views/MapWidget.h"
-#include "views/GPSMenuWidget.h"
-#include "views/MapButtonWidget.h"
+#include "MapWidget.h"
+#include "GPSMenuWidget.h"
+#include "MapButtonWidget.h"
 
 #include "OfflineTiles.h"
 #include "ViewFakes.h"

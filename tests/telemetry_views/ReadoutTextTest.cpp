@@ -1,8 +1,8 @@
-#include "reader/FrameItem.h"
-#include "views/DisplayInfoWidget.h"
-#include "views/GPSMenuWidget.h"
-#include "views/PlaybackPosition.h"
-#include "views/TelemetryText.h"
+#include "DisplayInfoWidget.h"
+#include "FrameItem.h"
+#include "GPSMenuWidget.h"
+#include "PlaybackPosition.h"
+#include "TelemetryText.h"
 
 #include <QLabel>
 

@@ -1,9 +1,9 @@
-#include "views/TimeDisplayWidget.h"
+#include "TimeDisplayWidget.h"
 
-#include "reader/FrameItem.h"
-#include "tests/views/MouseDriver.h"
-#include "views/DisplayInfoWidget.h"
-#include "views/MySlider.h"
+#include "DisplayInfoWidget.h"
+#include "FrameItem.h"
+#include "MouseDriver.h"
+#include "MySlider.h"
 
 #include "ViewFakes.h"
 

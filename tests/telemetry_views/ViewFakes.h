@@ -1,9 +1,9 @@
 // Stand-ins for the main window that write down what the telemetry views ask of it.
 #pragma once
 
-#include "views/GSensorSource.h"
-#include "views/TimelineHost.h"
-#include "views/ViewerOperations.h"
+#include "GSensorSource.h"
+#include "TimelineHost.h"
+#include "ViewerOperations.h"
 
 #include <QStringList>
 

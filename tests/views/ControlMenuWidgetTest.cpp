@@ -1,11 +1,11 @@
 // The playback bar: transport buttons, the three jump sliders and the speed read-out.
-#include "views/ControlMenuWidget.h"
+#include "ControlMenuWidget.h"
 
 #include "QtPrinters.h"
 
 #include "MouseDriver.h"
+#include "MySlider.h"
 #include "RecordingOperations.h"
-#include "views/MySlider.h"
 
 #include <QHBoxLayout>
 #include <QLCDNumber>

@@ -1,6 +1,6 @@
 // The event list filled from both kinds of catalogue entries: filters, labels, highlight,
 // double-click and the entry handed to export.
-#include "views/EventMenuWidget.h"
+#include "EventMenuWidget.h"
 
 #include "MouseDriver.h"
 #include "QtPrinters.h"

@@ -1,5 +1,5 @@
 // The jump slider as a user handles it: clicks on the groove, drags of the handle, keys.
-#include "views/MySlider.h"
+#include "MySlider.h"
 
 #include "MouseDriver.h"
 

@@ -1,9 +1,9 @@
 // Stand-ins for the main window and the pane grid that write down what the panels ask of them.
 #pragma once
 
-#include "reader/EventItems.h"
-#include "views/SelectedPaneControl.h"
-#include "views/ViewerOperations.h"
+#include "EventItems.h"
+#include "SelectedPaneControl.h"
+#include "ViewerOperations.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // Every picture the program names is compiled in and loads.
-#include "resources/ViewerResources.h"
+#include "ViewerResources.h"
 
 #include <QImage>
 

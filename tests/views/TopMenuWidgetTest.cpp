@@ -1,6 +1,6 @@
 // The top menu: layout buttons by channel count, their check marks, and the window
 // operations behind the other buttons.
-#include "views/TopMenuWidget.h"
+#include "TopMenuWidget.h"
 
 #include "QtPrinters.h"
 

@@ -1,6 +1,6 @@
 // The panel tests drive real widgets, so the whole run shares one QApplication. They use the
 // display when there is one (Xvfb) and Qt's offscreen platform otherwise.
-#include "reader/EventItems.h"
+#include "EventItems.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "app/window/ChannelList.h"
+#include "ChannelList.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@ TEST(ChannelList, PadsToTheSlotCountOfTheChannelCount) {
         int slots;
     } table[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 9}, {8, 9}};
     for (const auto& row : table) {
-        player::ChannelTable channels;
+        ChannelTable channels;
         for (int i = 0; i < row.channels; ++i)
             channels.push_back({i, 640, 360});
-        const player::ChannelTable list = paddedChannelList(channels);
+        const ChannelTable list = paddedChannelList(channels);
         ASSERT_EQ(static_cast<int>(list.size()), row.slots) << row.channels << " channels";
         for (int i = 0; i < row.slots; ++i) {
             const bool real = i < row.channels;
@@ -26,10 +26,10 @@ TEST(ChannelList, PadsToTheSlotCountOfTheChannelCount) {
 }
 
 TEST(ChannelList, ChannelWithoutPictureSizePlaysIn720p) {
-    const player::ChannelTable list = paddedChannelList({{0, 640, 360}, {1, 0, 480}});
+    const ChannelTable list = paddedChannelList({{0, 640, 360}, {1, 0, 480}});
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0], (player::ChannelInfo{0, 640, 360}));
-    EXPECT_EQ(list[1], (player::ChannelInfo{1, 1280, 720}));
+    EXPECT_EQ(list[0], (ChannelInfo{0, 640, 360}));
+    EXPECT_EQ(list[1], (ChannelInfo{1, 1280, 720}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/window/InterfaceThreadCall.h"
+#include "InterfaceThreadCall.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
+#include "CatalogueTypes.h"
+#include "DecodedPicture.h"
+#include "EventMenuWidget.h"
+#include "Forge.h"
+#include "KorvexGLWidget.h"
+#include "KorvexViewerMainDialog.h"
+#include "PaneManager.h"
+#include "ReadThread.h"
+#include "RenderThread.h"
+#include "TopMenuWidget.h"
 #include "WindowDriving.h"
-#include "app/PaneManager.h"
-#include "app/window/KorvexViewerMainDialog.h"
-#include "forge/Forge.h"
-#include "player/DecodedPicture.h"
-#include "player/ReadThread.h"
-#include "player/RenderThread.h"
-#include "player/surface/KorvexGLWidget.h"
-#include "reader/CatalogueTypes.h"
-#include "views/EventMenuWidget.h"
-#include "views/TopMenuWidget.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -36,9 +36,9 @@ constexpr int64_t kStart = 1797057000; // 2026-12-12 06:30:00 UTC
 
 // Bank media with encoded pictures: `banks` banks of `channels` 1280 x 720 channels.
 QString writeBankCard(const QString& root, int channels, int banks = 2) {
-    forge::BankCardSpec spec;
-    spec.channelCount = static_cast<uint8_t>(channels);
-    spec.payloads = forge::encodedPayloadSource();
+    forge::BankCardLayout layout;
+    layout.channelCount = static_cast<uint8_t>(channels);
+    layout.payloads = forge::encodedPayloadSource();
     for (int i = 0; i < banks; ++i) {
         forge::ForgeBank bank;
         bank.slot = i;
@@ -51,9 +51,9 @@ QString writeBankCard(const QString& root, int channels, int banks = 2) {
         bank.keyFrameInterval = 10;
         for (int c = 0; c < channels; ++c)
             bank.resolution[c] = 14; // 1280 x 720
-        spec.banks.push_back(bank);
+        layout.banks.push_back(bank);
     }
-    EXPECT_EQ(forge::writeBankCard(root, spec), 0);
+    EXPECT_EQ(forge::writeBankCard(root, layout), 0);
     return root;
 }
 
@@ -70,10 +70,10 @@ forge::ForgeRecording recording(uint32_t sequence, int channels, bool encoded, b
 }
 
 QString writeRecordingCard(const QString& root, int channels, bool encoded, int count = 1) {
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout layout;
     for (int i = 0; i < count; ++i)
-        spec.recordings.push_back(recording(static_cast<uint32_t>(i + 1), channels, encoded));
-    EXPECT_EQ(forge::writeRecordingCard(root, spec), 0);
+        layout.recordings.push_back(recording(static_cast<uint32_t>(i + 1), channels, encoded));
+    EXPECT_EQ(forge::writeRecordingCard(root, layout), 0);
     return root;
 }
 
@@ -242,17 +242,17 @@ TEST(MainDialog, DroppedMediaReplaceTheCatalogue) {
     // A folder of recordings with one channel, a recording file with four, an archive.
     const QString folder = dir.path() + "/folder";
     QDir().mkpath(folder);
-    forge::RecordingCardSpec folderSpec;
-    folderSpec.marker = false;
-    folderSpec.config = false;
-    folderSpec.recordFolder = false;
-    folderSpec.recordings = {recording(1, 1, false), recording(2, 1, false)};
-    ASSERT_EQ(forge::writeRecordingCard(folder, folderSpec), 0);
+    forge::RecordingCardLayout folderLayout;
+    folderLayout.marker = false;
+    folderLayout.config = false;
+    folderLayout.recordFolder = false;
+    folderLayout.recordings = {recording(1, 1, false), recording(2, 1, false)};
+    ASSERT_EQ(forge::writeRecordingCard(folder, folderLayout), 0);
     const QString fileCard = dir.path() + "/file";
     writeRecordingCard(fileCard, 4, false);
     const QString mp4 = fileCard + "/record/" + forge::recordingFileName(recording(1, 4, false));
     ASSERT_TRUE(QFileInfo::exists(mp4)) << qPrintable(mp4);
-    forge::SmbSpec smb;
+    forge::SmbLayout smb;
     for (int i = 0; i < 3; ++i) {
         forge::ForgeBank bank;
         bank.serial = static_cast<uint32_t>(i + 1);

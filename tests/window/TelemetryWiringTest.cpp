@@ -1,17 +1,17 @@
 // The panels around the video follow playback: information bar, timeline, G-sensor graph and
 // bar, GPS read-outs and map, and the timeline's own controls reach the playback threads.
-#include "app/PaneManager.h"
-#include "app/window/KorvexViewerMainDialog.h"
-#include "forge/Forge.h"
-#include "player/RenderThread.h"
-#include "player/surface/KorvexGLWidget.h"
-#include "reader/Reader.h"
-#include "views/DisplayInfoWidget.h"
-#include "views/GPSMenuWidget.h"
-#include "views/GpsDetailInfoWidget.h"
-#include "views/MapWidget.h"
-#include "views/MySlider.h"
-#include "views/TimeDisplayWidget.h"
+#include "DisplayInfoWidget.h"
+#include "Forge.h"
+#include "GPSMenuWidget.h"
+#include "GpsDetailInfoWidget.h"
+#include "KorvexGLWidget.h"
+#include "KorvexViewerMainDialog.h"
+#include "MapWidget.h"
+#include "MySlider.h"
+#include "PaneManager.h"
+#include "Reader.h"
+#include "RenderThread.h"
+#include "TimeDisplayWidget.h"
 
 #include "WindowDriving.h"
 
@@ -38,7 +38,7 @@ constexpr int64_t kStart = 1797057000; // 2026-12-12 06:30:00 UTC
 // `count` back-to-back impact recordings ("E" class) of one 320 x 240 channel, with GPS and
 // G-sensor data, `seconds` long each.
 QString writeImpactCard(const QString& root, int count, uint32_t seconds) {
-    forge::RecordingCardSpec spec;
+    forge::RecordingCardLayout card;
     for (int i = 0; i < count; ++i) {
         forge::ForgeRecording r;
         r.sequence = static_cast<uint32_t>(i + 1);
@@ -48,9 +48,9 @@ QString writeImpactCard(const QString& root, int count, uint32_t seconds) {
         r.channels = 1;
         r.pictures = {QSize(320, 240)};
         r.body = forge::encodedBodyWriter();
-        spec.recordings.push_back(r);
+        card.recordings.push_back(r);
     }
-    EXPECT_EQ(forge::writeRecordingCard(root, spec), 0);
+    EXPECT_EQ(forge::writeRecordingCard(root, card), 0);
     return root;
 }
 

@@ -2,8 +2,8 @@
 // an entry of the event list, let the event loop run until something happened.
 #pragma once
 
-#include "app/window/KorvexViewerMainDialog.h"
-#include "views/EventMenuWidget.h"
+#include "EventMenuWidget.h"
+#include "KorvexViewerMainDialog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

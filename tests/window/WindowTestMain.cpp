@@ -1,11 +1,11 @@
 // The window tests drive real widgets and threads: one QApplication for the whole run, the
 // display of Xvfb (or Qt's offscreen platform without one), a silent sound device and a home
 // folder of their own whose config.ini keeps the map off the network.
-#include "config/ConfigPaths.h"
-#include "forge/DriveRoute.h"
-#include "reader/EventItems.h"
-#include "tests/support/GlDriverPin.h"
-#include "views/MapWidget.h"
+#include "ConfigPaths.h"
+#include "DriveRoute.h"
+#include "EventItems.h"
+#include "GlDriverPin.h"
+#include "MapWidget.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "framework/common/velsor_av_media/velsor_aud_enc.h"
+#include "velsor_aud_enc.h"
 #include "osal_log.h"
 
 #include <libavcodec/avcodec.h>

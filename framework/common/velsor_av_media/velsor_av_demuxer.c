@@ -1,8 +1,8 @@
 /* Slot table, input opening and the read loop of the MP4 demuxer. */
 #define _POSIX_C_SOURCE 200809L
-#include "framework/common/velsor_av_media/velsor_av_demuxer_internal.h"
 #include "osal_log.h"
 #include "osal_mutex.h"
+#include "velsor_av_demuxer_internal.h"
 
 #include <pthread.h>
 #include <stdlib.h>

@@ -5,7 +5,7 @@
 #ifndef VELSOR_AV_DEMUXER_H
 #define VELSOR_AV_DEMUXER_H
 
-#include "framework/common/velsor_av_media/velsor_mf2_format.h"
+#include "velsor_mf2_format.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -2,7 +2,7 @@
 #ifndef VELSOR_AV_DEMUXER_INTERNAL_H
 #define VELSOR_AV_DEMUXER_INTERNAL_H
 
-#include "framework/common/velsor_av_media/velsor_av_demuxer.h"
+#include "velsor_av_demuxer.h"
 
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>

@@ -1,8 +1,8 @@
 /* Track discovery of the MP4 demuxer and the per-track outputs: bitstream filter, raw elementary
  * stream muxer and delivery to the caller (callback) or to a file. */
-#include "framework/common/velsor_av_media/velsor_av_demuxer_internal.h"
-#include "framework/common/velsor_av_media/velsor_av_muxer.h"
 #include "osal_log.h"
+#include "velsor_av_demuxer_internal.h"
+#include "velsor_av_muxer.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 /* Slot table, handle life cycle and output creation of the muxer. */
-#include "framework/common/velsor_av_media/velsor_av_muxer_internal.h"
 #include "osal_log.h"
+#include "velsor_av_muxer_internal.h"
 
 #include <pthread.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 /* BRIX_AV_MUX_Create: opens the output, adds every track, writes metadata and the header. */
-#include "framework/common/velsor_av_media/velsor_av_muxer_internal.h"
 #include "osal_log.h"
+#include "velsor_av_muxer_internal.h"
 
 #include <libavutil/opt.h>
 #include <stdio.h>

@@ -2,8 +2,8 @@
 #ifndef VELSOR_AV_MUXER_INTERNAL_H
 #define VELSOR_AV_MUXER_INTERNAL_H
 
-#include "framework/common/velsor_av_media/velsor_av_muxer.h"
 #include "osal_mutex.h"
+#include "velsor_av_muxer.h"
 
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>

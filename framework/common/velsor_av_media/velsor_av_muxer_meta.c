@@ -1,6 +1,6 @@
 /* Container metadata of a muxer output and the private copy of the caller's parameter record. */
-#include "framework/common/velsor_av_media/velsor_av_muxer_internal.h"
 #include "osal_log.h"
+#include "velsor_av_muxer_internal.h"
 
 #include <stdlib.h>
 #include <string.h>

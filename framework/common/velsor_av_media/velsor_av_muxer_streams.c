@@ -1,7 +1,7 @@
 /* Track creation of the muxer: one libavformat stream per video, audio, subtitle and attachment
  * track of the parameter record. */
-#include "framework/common/velsor_av_media/velsor_av_muxer_internal.h"
 #include "osal_log.h"
+#include "velsor_av_muxer_internal.h"
 
 #include <libavutil/channel_layout.h>
 #include <stdio.h>

@@ -1,7 +1,7 @@
 /* Packet writing, chapters, comment and time queries of an open muxer output. These run without the
  * library lock: one output is written from one thread at a time. */
-#include "framework/common/velsor_av_media/velsor_av_muxer_internal.h"
 #include "osal_log.h"
+#include "velsor_av_muxer_internal.h"
 
 #include <stdlib.h>
 #include <string.h>

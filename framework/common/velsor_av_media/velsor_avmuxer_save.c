@@ -1,4 +1,4 @@
-#include "framework/common/velsor_av_media/velsor_avmuxer_save.h"
+#include "velsor_avmuxer_save.h"
 #include "osal_log.h"
 
 #include <stdlib.h>

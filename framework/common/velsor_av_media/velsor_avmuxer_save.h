@@ -4,8 +4,8 @@
 #ifndef VELSOR_AVMUXER_SAVE_H
 #define VELSOR_AVMUXER_SAVE_H
 
-#include "framework/common/velsor_av_media/velsor_av_muxer.h"
 #include "osal_mutex.h"
+#include "velsor_av_muxer.h"
 
 #include <stdint.h>
 

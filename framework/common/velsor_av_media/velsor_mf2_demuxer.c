@@ -2,8 +2,8 @@
  * count comes from the file and is checked against the file size and the buffer before use. */
 #define _FILE_OFFSET_BITS 64
 #define _POSIX_C_SOURCE 200809L
-#include "framework/common/velsor_av_media/velsor_av_demuxer.h"
 #include "osal_log.h"
+#include "velsor_av_demuxer.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,0 +1,248 @@
+// The viewer's only top-level window: owns the reader, the three playback threads, the pane
+// grid and the panels around it, finds and opens media and turns the user's playback commands
+// into the stop, reposition and restart sequences of the threads.
+#pragma once
+
+#include "ChannelTable.h"
+#include "FrameReadouts.h"
+#include "GSensorSource.h"
+#include "InterfaceThreadCall.h"
+#include "PaneControls.h"
+#include "PlaybackHosts.h"
+#include "SelectedPaneControl.h"
+#include "SetupSettings.h"
+#include "TimelineHost.h"
+#include "ViewerMirrorSettings.h"
+#include "ViewerOperations.h"
+#include "ViewerSettings.h"
+
+#include <QDialog>
+#include <QMutex>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ui {
+class KorvexViewerMainDialog;
+}
+
+namespace korvex {
+
+class ControlMenuWidget;
+class DisplayInfoWidget;
+class EventMenuWidget;
+class GPSMenuWidget;
+class GpsDetailInfoWidget;
+class MapButtonWidget;
+class MapWidget;
+class PaneManager;
+class Reader;
+class TimeDisplayWidget;
+class TopMenuWidget;
+struct EventItem;
+struct VelsorEventItem;
+
+namespace player {
+class DecodeThread;
+class ReadThread;
+class RenderThread;
+} // namespace player
+
+class KorvexViewerMainDialog : public QDialog,
+                               public ViewerOperations,
+                               public SelectedPaneControl,
+                               public FrameReadouts,
+                               public TimelineHost,
+                               public GSensorSource,
+                               public PaneControls,
+                               public player::PaneLayoutHost,
+                               public player::ChannelTableHost {
+    Q_OBJECT
+
+public:
+    explicit KorvexViewerMainDialog(QWidget* parent = nullptr);
+    ~KorvexViewerMainDialog() override;
+
+    // The window of this process, null before it is built and after it is gone.
+    static KorvexViewerMainDialog* instance() { return instance_; }
+
+    // Where the first show looks for a card; the mounted volumes unless set before showing.
+    void setMediaSearchRoots(const QStringList& roots) { searchRoots_ = roots; }
+    // Opens `path` once start-up is done, as if it had been dropped on the window.
+    void openAfterStartUp(const QString& path) { pathAfterStartUp_ = path; }
+    // Opens a dropped file or folder: a smart-backup archive, a recording file, a card or a
+    // folder of recordings. False (and nothing changed) when it is none of these.
+    bool openDroppedPath(const QString& path);
+
+    // ViewerOperations
+    void play() override;
+    void playBackward() override;
+    void pause() override;
+    void resume() override;
+    void stepForward() override;
+    void stepBackward() override;
+    void fastForward() override;
+    void fastBackward() override;
+    void nextBank() override;
+    void previousBank() override;
+    void seekTo(int recordingIndex, int64_t seconds) override;
+    void stopAllThreads() override;
+    void setPlaybackSpeed(double factor) override;
+    int mediaKind() const override { return mediaKind_; }
+    void openMediaPath(const QString& path) override;
+    void openBackupArchive(const QString& path) override;
+    QDateTime firstRecordingTime() const override;
+    QDateTime lastRecordingTime() const override;
+    EventItem* currentEventItem() override;
+    VelsorEventItem* currentVelsorItem() override;
+    void toggleFullScreen() override;
+    void toggleMap() override;
+    void runSetupDialog() override;
+    void runExportDialog(const ExportRange& range) override;
+    QString runSmartBackupDialog() override;
+    void runCaptureDialog(const QString& baseName) override;
+    void printCurrentPicture() override;
+    std::optional<int64_t> shownFrameTime() const override;
+    bool speedInKmh() const override;
+
+    // SelectedPaneControl
+    void setSelectedBrightness(float factor) override;
+    void setSelectedContrast(float factor) override;
+
+    // FrameReadouts
+    GpsFix latestGpsFix() const override;
+    int playbackVolume() const override;
+    void showFrameInfo(const H26xFrameItem& frame, int volume) override;
+    void showTimelineTime(int recordingIndex, uint32_t sec, uint32_t usec) override;
+    void showGraphTime(int recordingIndex, uint32_t sec, uint32_t usec) override;
+    void showSpeed(int kmh) override;
+    void showPosition(double latitude, double longitude, double direction) override;
+    void setMapPosition(double longitude, double latitude) override;
+
+    // TimelineHost and GSensorSource
+    void setPlaybackVolume(int volume) override;
+    float zoomSelectedPane(PaneZoom change) override;
+    RecordingSpan loadedRecordingSpan() const override;
+    void selectEventRow(int row) override;
+    std::vector<TelemetrySample> gsensorSamples() const override;
+
+    // PaneControls
+    void markLayoutButton(int slotCount, int selected, int mode) override;
+    void setBrightnessSilently(int value) override;
+    void setContrastSilently(int value) override;
+    void setZoom(float factor) override;
+
+    // PaneLayoutHost (read by the decode thread)
+    int layoutMode() const override;
+    int selectedPane() const override;
+    void decodingTooSlow(int channelCount) override;
+
+    // ChannelTableHost (asked by the read thread)
+    ChannelTable channelTable() const override;
+    void rebuildChannels(const ChannelTable& channels) override;
+
+    // For the panels and tests that look at what the window built.
+    PaneManager* paneManager() const { return panes_; }
+    EventMenuWidget* eventList() const { return eventList_; }
+    TopMenuWidget* topMenu() const { return topMenu_; }
+    ControlMenuWidget* controlMenu() const { return controls_; }
+    DisplayInfoWidget* infoBar() const { return info_; }
+    TimeDisplayWidget* timeline() const { return timeline_; }
+    GpsDetailInfoWidget* gsensorGraph() const { return graph_; }
+    GPSMenuWidget* gpsBar() const { return gpsBar_; }
+    MapButtonWidget* mapButton() const { return mapButton_; }
+    MapWidget* map() const { return map_; }
+    player::ReadThread* readThread() const { return read_.get(); }
+    player::RenderThread* renderThread() const { return render_.get(); }
+    Reader* reader() const { return reader_.get(); }
+    ChannelTable channelList() const;
+    int channelCount() const { return channelCount_; }
+    int direction() const { return direction_; }
+    bool isMapShown() const;
+    bool isFullScreenMode() const { return fullScreen_; }
+
+public slots:
+    void changeLayout1X1_1();
+    void changeLayout1X1_2();
+    void changeLayout1X1_3();
+    void changeLayout1X1_4();
+    void changeLayout1X1_5();
+    void changeLayout1X1_6();
+    void changeLayout1X1_7();
+    void changeLayout1X1_8();
+    void changeLayout2X1();
+    void changeLayout2X2();
+    void changeLayout3X3();
+    void playDBItem(korvex::EventItem* item);
+    void playDBItem(korvex::VelsorEventItem* item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void startUp();
+    void connectViews();
+    void createTelemetryViews();
+    void fitViews();
+    void playCatalogueEntry(int index, const QString& path, int sequence, uint32_t serial,
+                            int channelInfo);
+    bool hasMedia() const;
+    // Restarts reading and decoding at the current key frame in the other direction.
+    void restartAtCurrentPosition(bool backward);
+    void moveToBank(int step);
+    void refreshChannelList();
+    // Replaces the channel list with `channels` (padded) and rebuilds the pane grid for it.
+    void applyChannelList(const ChannelTable& channels);
+    void setChannelCountEverywhere(int count);
+    void setMediaKindEverywhere(int kind);
+    // After media were opened: event list, channel list and pane grid follow the reader.
+    void loadOpenedMedia(int kind);
+    void stopReadThread();
+    void startReadThread();
+    void deleteThreads();
+    void setSelectedFactor(float factor, bool brightness);
+    void logUnavailable(const char* what) const;
+
+    static KorvexViewerMainDialog* instance_;
+
+    std::unique_ptr<Ui::KorvexViewerMainDialog> ui;
+    std::vector<uint8_t> configBlock_;
+    config::SetupSettings deviceSettings_;
+    config::ViewerSettings viewerSettings_;
+    std::unique_ptr<Reader> reader_;
+    bool fullScreen_ = false;
+    bool mapFloating_ = false;
+    PaneManager* panes_ = nullptr;
+    ViewerMirrorSettings mirrorSettings_;
+    TopMenuWidget* topMenu_ = nullptr;
+    EventMenuWidget* eventList_ = nullptr;
+    ControlMenuWidget* controls_ = nullptr;
+    GPSMenuWidget* gpsBar_ = nullptr;
+    GpsDetailInfoWidget* graph_ = nullptr;
+    TimeDisplayWidget* timeline_ = nullptr;
+    DisplayInfoWidget* info_ = nullptr;
+    MapButtonWidget* mapButton_ = nullptr;
+    MapWidget* map_ = nullptr;
+    int channelCount_ = 0;
+    int mediaKind_ = 1;
+    std::unique_ptr<player::ReadThread> read_;
+    std::unique_ptr<player::DecodeThread> decode_;
+    std::unique_ptr<player::RenderThread> render_;
+    mutable QMutex channelsMutex_; // the read thread compares against the list
+    ChannelTable channels_;
+    int direction_ = 0;
+
+    bool started_ = false;
+    std::optional<QStringList> searchRoots_;
+    QString pathAfterStartUp_;
+    InterfaceThreadCall interfaceCall_{this};
+};
+
+} // namespace korvex

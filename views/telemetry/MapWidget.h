@@ -1,0 +1,42 @@
+// The street map with one marker at the vehicle's current GPS position.
+#pragma once
+
+#include "MapTileSettings.h"
+
+#include <QGeoCoordinate>
+#include <QWidget>
+
+class QQuickWidget;
+
+namespace korvex {
+
+class MapWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kHomeLongitude = 127.1748886;
+    static constexpr double kHomeLatitude = 37.4350678;
+    static constexpr double kHomeZoom = 18;
+
+    explicit MapWidget(const MapTileSettings& tiles, QWidget* parent = nullptr);
+    ~MapWidget() override;
+
+    // Moves the marker and the map's centre to the position, kept to 7 significant digits;
+    // the zoom stays as it is.
+    void setPosition(double longitude, double latitude);
+
+    QGeoCoordinate markerPosition() const;
+    QGeoCoordinate center() const;
+    double zoomLevel() const;
+    bool markerVisible() const;
+    // Null when the map could not be set up (the QML modules are missing).
+    QQuickWidget* quickWidget() const { return view_; }
+
+private:
+    void attachPlugin(const MapTileSettings& tiles);
+
+    QQuickWidget* view_ = nullptr;
+    QObject* map_ = nullptr;
+    QObject* marker_ = nullptr;
+};
+
+} // namespace korvex
