@@ -7,6 +7,7 @@
 #include "ProgressBar.h"
 #include "Reader.h"
 #include "SaveToFileThread.h"
+#include "StopSignals.h"
 #include "TimeArgument.h"
 
 #include <QCoreApplication>
@@ -14,12 +15,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace korvex::cli {
 
 namespace {
+
+// Files were written, but parts of the range could not be read: scripts must notice.
+constexpr int kExitPartial = 3;
 
 struct ChannelRequest {
     bool all = true;
@@ -66,12 +74,19 @@ QString stamp(int64_t seconds) {
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString stampMs(int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QString whyNotWritten(const ChannelOutcome& c) {
     switch (c.state) {
     case ChannelOutcome::State::Skipped:
         return QStringLiteral("%1 exists (use --overwrite)").arg(c.videoPath);
     case ChannelOutcome::State::OpenFailed:
-        return QStringLiteral("cannot create %1").arg(c.videoPath);
+    case ChannelOutcome::State::Failed:
+        return c.reason.isEmpty() ? QStringLiteral("cannot write %1").arg(c.videoPath)
+                                  : c.reason + QStringLiteral("; nothing of it was kept");
     case ChannelOutcome::State::NoKeyFrame:
         return QStringLiteral("no key frame of the channel in the range");
     case ChannelOutcome::State::Discarded:
@@ -80,6 +95,27 @@ QString whyNotWritten(const ChannelOutcome& c) {
         break;
     }
     return {};
+}
+
+QString gapText(const ExportGap& gap) {
+    // Whole seconds, both ends included, as --from and --to are given.
+    const QString span = QStringLiteral("%1 to %2")
+                             .arg(stampMs(gap.fromMs), stampMs(std::max(gap.fromMs, gap.toMs - 1)));
+    switch (gap.cause) {
+    case ExportGap::Cause::Unreadable:
+        return QStringLiteral("gap from %1: %2 cannot be read").arg(span, gap.item);
+    case ExportGap::Cause::NoPictures:
+        return QStringLiteral("gap from %1: %2 holds no readable pictures there (damaged or cut "
+                              "short)")
+            .arg(span, gap.item);
+    case ExportGap::Cause::NotRecorded:
+        return QStringLiteral("gap from %1: no recording on the card covers it").arg(span);
+    }
+    return {};
+}
+
+void printLine(const QString& text) {
+    std::fprintf(stderr, "korvex-tool: %s\n", text.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -142,33 +178,70 @@ int runExport(const QStringList& args) {
                      [&bar](int percent) { bar.show(percent); });
     QObject::connect(&thread, &QThread::finished, QCoreApplication::instance(),
                      &QCoreApplication::quit);
+    // A stop signal now only stops the export, which removes what it had not finished; the
+    // tool dies of the signal afterwards.
+    deferStopSignals(true);
+    QTimer signalWatch;
+    QObject::connect(&signalWatch, &QTimer::timeout, &thread, [&thread] {
+        if (pendingStopSignal() != 0)
+            thread.requestStop();
+    });
+    signalWatch.start(50);
     thread.startExport(basePath, *from, *to, channels);
     QCoreApplication::exec();
     thread.wait();
+    signalWatch.stop();
     bar.finish();
 
     const ExportReport report = thread.report();
-    if (report.selectedItems == 0)
+    if (const int signal = pendingStopSignal(); signal != 0 && report.stopped) {
+        printLine(QStringLiteral("stopped by %1; the unfinished files were removed")
+                      .arg(QString::fromLocal8Bit(strsignal(signal))));
+        dieOfStopSignal(signal);
+    }
+    if (report.outcome() == ExportReport::Outcome::NothingSelected) {
+        deferStopSignals(false);
         return fail(
             QStringLiteral("nothing recorded between %1 and %2").arg(stamp(*from), stamp(*to)));
+    }
     QTextStream stdOut(stdout);
     for (const ChannelOutcome& c : report.channels) {
         if (c.state != ChannelOutcome::State::Written) {
-            std::fprintf(stderr, "korvex-tool: channel %d not exported: %s\n", c.channel,
-                         whyNotWritten(c).toLocal8Bit().constData());
+            printLine(
+                QStringLiteral("channel %1 not exported: %2").arg(c.channel).arg(whyNotWritten(c)));
             continue;
         }
         stdOut << c.videoPath << "\n";
         if (!c.subtitlePath.isEmpty())
             stdOut << c.subtitlePath << "\n";
-        else if (subtitles->any())
-            std::fprintf(stderr, "korvex-tool: cannot write captions %s\n",
-                         channelSubtitlePath(basePath, c.channel).toLocal8Bit().constData());
+        else if (!c.reason.isEmpty())
+            printLine(QStringLiteral("captions of channel %1 not written: %2")
+                          .arg(c.channel)
+                          .arg(c.reason));
     }
     stdOut.flush();
-    if (!report.anyWritten())
-        return fail(QStringLiteral("nothing was exported"));
-    return 0;
+    for (const ExportGap& gap : report.gaps)
+        printLine(gapText(gap));
+    if (const int signal = pendingStopSignal())
+        dieOfStopSignal(signal); // the files were complete before the signal came
+    deferStopSignals(false);
+    switch (report.outcome()) {
+    case ExportReport::Outcome::Complete:
+        return 0;
+    case ExportReport::Outcome::Partial:
+        return fail(QStringLiteral("partial export: %1 of the range could not be read")
+                        .arg(report.gaps.size() == 1
+                                 ? QStringLiteral("one stretch")
+                                 : QStringLiteral("%1 stretches").arg(report.gaps.size())),
+                    kExitPartial);
+    case ExportReport::Outcome::Failed:
+        return fail(report.anyWritten() ? QStringLiteral("export failed for some channels")
+                                        : QStringLiteral("nothing was exported"));
+    case ExportReport::Outcome::NothingSelected:
+    case ExportReport::Outcome::Stopped:
+        break;
+    }
+    return fail(QStringLiteral("export stopped"));
 }
 
 } // namespace korvex::cli

@@ -1,5 +1,6 @@
 #include "TelemetryCommand.h"
 
+#include "CardTimeZone.h"
 #include "CommandLine.h"
 #include "EntryRecords.h"
 #include "MediaArgument.h"
@@ -20,20 +21,35 @@ namespace korvex::cli {
 namespace {
 
 struct TimedFix {
-    uint32_t sec = 0; // record time: "$GPRMC" fixes carry no date of their own
+    uint32_t sec = 0; // time of the record the fix came with (the recorder's clock)
     uint32_t usec = 0;
     GpsFix fix{};
+    int64_t utcMs = 0;
+    bool ownTime = false; // utcMs is the fix's own time, not the recorder's clock
 };
 
+int64_t millisecondsOf(uint32_t sec, uint32_t usec) {
+    return int64_t(sec) * 1000 + usec / 1000;
+}
+
+// A fix carries a time of its own when the receiver's time is in it; one that only repeats the
+// record's time says nothing the recorder's clock does not.
+void stampUtc(TimedFix& t, const RecorderClock& clock) {
+    const int64_t recordMs = millisecondsOf(t.sec, t.usec);
+    const int64_t fixMs = millisecondsOf(t.fix.sec, t.fix.usec);
+    t.ownTime = t.fix.sec != 0 && fixMs != recordMs;
+    t.utcMs = t.ownTime ? fixMs : clock.utcMs(recordMs);
+}
+
 // GPS fixes of the loaded entry, decoded as the viewer's read thread decodes them.
-std::vector<TimedFix> gpsFixes(Reader& reader) {
+std::vector<TimedFix> gpsFixes(Reader& reader, const RecorderClock& clock) {
     std::vector<TimedFix> fixes;
     reader.nmeaCarry().clear();
     const bool stored = reader.mediaKind() == kRecordingMedia;
     forEachLoadedRecord(reader, false, [&](const RecordHeader& h, const uint8_t* p, uint32_t n) {
         if (h.type != kRecordGps)
             return;
-        TimedFix t{h.sec, h.usec, {}};
+        TimedFix t{h.sec, h.usec, {}, 0, false};
         if (stored) {
             if (n < sizeof(GpsFix))
                 return;
@@ -44,6 +60,7 @@ std::vector<TimedFix> gpsFixes(Reader& reader) {
             if (t.fix.status == 0)
                 return; // no complete sentence yet
         }
+        stampUtc(t, clock);
         fixes.push_back(t);
     });
     return fixes;
@@ -53,36 +70,52 @@ QString statusText(uint32_t status) {
     return status >= 0x20 && status < 0x7F ? QString(QChar(char(status))) : QString::number(status);
 }
 
-QDateTime timeOf(const TimedFix& t) {
-    return QDateTime::fromMSecsSinceEpoch(int64_t(t.sec) * 1000 + t.usec / 1000, Qt::LocalTime);
+// The recorder's clock as the viewer shows it.
+QString localTime(const TimedFix& t) {
+    return QDateTime::fromMSecsSinceEpoch(millisecondsOf(t.sec, t.usec), Qt::LocalTime)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-QString localTime(const TimedFix& t) {
-    return timeOf(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+QString utcText(const TimedFix& t) {
+    return QDateTime::fromMSecsSinceEpoch(t.utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+// Where the UTC time of a fix came from, in the words the outputs use.
+QString utcSource(const TimedFix& t, const CardTimeZone& zone) {
+    if (t.ownTime)
+        return QStringLiteral("GPS");
+    return QStringLiteral("recorder clock in %1").arg(zone.description());
 }
 
 QString number(double v, int decimals) {
     return QString::number(v, 'f', decimals);
 }
 
+// Times of the "time" column are the recorder's clock as the viewer shows it; "utc" is UTC
+// whatever the computer's zone, and "utc_source" says where it came from.
 void printCsv(QTextStream& out, const std::vector<TimedFix>& fixes,
-              const std::vector<TelemetrySample>& samples) {
-    out << "kind,time,status,latitude,longitude,course,speed_kmh,sample_seconds,x,y,z\n";
+              const std::vector<TelemetrySample>& samples, const CardTimeZone& zone) {
+    out << "kind,time,status,latitude,longitude,course,speed_kmh,sample_seconds,x,y,z,utc,"
+           "utc_source\n";
     for (const TimedFix& t : fixes)
         out << "gps," << localTime(t) << ',' << statusText(t.fix.status) << ','
             << number(t.fix.latitude, 6) << ',' << number(t.fix.longitude, 6) << ','
-            << number(t.fix.course, 2) << ',' << t.fix.speedKmh << ",,,,\n";
+            << number(t.fix.course, 2) << ',' << t.fix.speedKmh << ",,,,," << utcText(t) << ','
+            << utcSource(t, zone) << '\n';
     for (const TelemetrySample& s : samples)
         out << "gsensor,,,,,,," << QString::asprintf("%u.%06u", s.sec, s.usec) << ',' << s.x << ','
-            << s.y << ',' << s.z << '\n';
+            << s.y << ',' << s.z << ",,\n";
 }
 
 void printJson(QTextStream& out, const Reader& reader, int entry,
-               const std::vector<TimedFix>& fixes, const std::vector<TelemetrySample>& samples) {
+               const std::vector<TimedFix>& fixes, const std::vector<TelemetrySample>& samples,
+               const CardTimeZone& zone) {
     QJsonArray gps;
     for (const TimedFix& t : fixes)
         gps.append(QJsonObject{{"time", localTime(t)},
-                               {"epochMs", qint64(t.sec) * 1000 + t.usec / 1000},
+                               {"utc", utcText(t)},
+                               {"utcSource", utcSource(t, zone)},
+                               {"epochMs", qint64(t.utcMs)},
                                {"status", statusText(t.fix.status)},
                                {"latitude", double(t.fix.latitude)},
                                {"longitude", double(t.fix.longitude)},
@@ -95,15 +128,20 @@ void printJson(QTextStream& out, const Reader& reader, int entry,
                                    {"x", int(s.x)},
                                    {"y", int(s.y)},
                                    {"z", int(s.z)}});
+    const QJsonObject zoneJson{
+        {"source", zone.source == CardTimeZone::Source::Card ? "card" : "computer"},
+        {"label", zone.label}};
     out << QJsonDocument(QJsonObject{{"mediaKind", reader.mediaKind()},
                                      {"entry", entry},
+                                     {"timeZone", zoneJson},
                                      {"gps", gps},
                                      {"gsensor", gsensor}})
                .toJson(QJsonDocument::Indented);
 }
 
-// A GPX 1.1 track of the valid fixes.
-void printGpx(QTextStream& out, const QString& name, const std::vector<TimedFix>& fixes) {
+// A GPX 1.1 track of the valid fixes; each point's description says where its time came from.
+void printGpx(QTextStream& out, const QString& name, const std::vector<TimedFix>& fixes,
+              const CardTimeZone& zone) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<gpx version=\"1.1\" creator=\"korvex-tool\" "
            "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
@@ -113,9 +151,9 @@ void printGpx(QTextStream& out, const QString& name, const std::vector<TimedFix>
             continue;
         out << "      <trkpt lat=\"" << number(t.fix.latitude, 6) << "\" lon=\""
             << number(t.fix.longitude, 6) << "\">"
-            << "<time>" << timeOf(t).toUTC().toString(Qt::ISODateWithMs) << "</time>"
+            << "<time>" << utcText(t) << "</time>"
             << "<desc>" << t.fix.speedKmh << " km/h, course " << number(t.fix.course, 1)
-            << "</desc></trkpt>\n";
+            << "; time from " << utcSource(t, zone).toHtmlEscaped() << "</desc></trkpt>\n";
     }
     out << "    </trkseg>\n  </trk>\n</gpx>\n";
 }
@@ -140,19 +178,20 @@ int runTelemetry(const QStringList& args) {
     if (!loadEntryForPlayback(reader, *entry, false))
         return 1;
 
-    const std::vector<TimedFix> fixes = gpsFixes(reader);
+    const RecorderClock clock(reader);
+    const std::vector<TimedFix> fixes = gpsFixes(reader, clock);
     const std::vector<TelemetrySample> samples = reader.gsensorSamples();
     QTextStream out(stdout);
     if (format == "csv")
-        printCsv(out, fixes, samples);
+        printCsv(out, fixes, samples, clock.zone());
     else if (format == "json")
-        printJson(out, reader, *entry, fixes, samples);
+        printJson(out, reader, *entry, fixes, samples, clock.zone());
     else
         printGpx(out,
                  QStringLiteral("%1 entry %2")
                      .arg(QFileInfo(a.positional().first()).fileName())
                      .arg(*entry),
-                 fixes);
+                 fixes, clock.zone());
     return 0;
 }
 

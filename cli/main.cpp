@@ -4,6 +4,7 @@
 #include "ExportCommand.h"
 #include "FramesCommand.h"
 #include "RecordsCommand.h"
+#include "StopSignals.h"
 #include "TelemetryCommand.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    korvex::cli::installStopSignals();
     QStringList args = app.arguments().mid(1);
     verbose = args.removeAll(QStringLiteral("--verbose")) > 0;
     qInstallMessageHandler(quietMessages);

@@ -1,8 +1,10 @@
 // One camera channel of an export: its Matroska output, the clock its records are stamped
-// with, the vehicle's latest position and speed, and the captions of its SAMI file.
+// with, the vehicle's latest position and speed, and the captions of its SAMI file. Files are
+// written under temporary names and put in place only when the channel finishes whole.
 #pragma once
 
 #include "OutputClock.h"
+#include "OutputFile.h"
 #include "Reader.h"
 #include "SamiCaptions.h"
 
@@ -27,6 +29,8 @@ struct ChannelFormat {
     int audioChannels = 1;
     int sampleRate = 8192;
     std::vector<uint8_t> audioConfig; // AAC AudioSpecificConfig
+    QString title;                    // names the card entry and the channel
+    int64_t creationTimeUtc = 0;      // seconds since 1970, UTC, of the first picture
 };
 
 class ExportChannel {
@@ -38,18 +42,19 @@ public:
 
     int channel() const { return channel_; }
 
-    // Forgets the previous export and prepares for one writing under `channelBase`
-    // ("<base>-<channel>"; the muxer adds ".mkv", the captions go to ".smi").
+    // Forgets the previous export (removing anything it left unfinished) and prepares for one
+    // writing "<channelBase>.mkv" and "<channelBase>.smi".
     void begin(const QString& channelBase, const SubtitleOptions& subtitles, bool saveAudio);
 
-    // Creates the Matroska file; false (with the file absent) when the muxer refuses.
+    // Creates the Matroska file under a temporary name; false with error() when that fails.
     bool open(const ChannelFormat& format);
     bool hasOutput() const { return output_ != nullptr; }
     bool saveAudio() const { return saveAudio_; }
 
     // Writes a video (AVMUXER_BUFFER_VIDEO) or audio (AVMUXER_BUFFER_AUDIO) record at the
-    // channel's clock; a written video frame also makes the captions move on. Returns the
-    // muxer's result (negative on failure).
+    // channel's clock; each track's timestamps strictly increase. A written video frame also
+    // makes the captions move on. Returns the muxer's result (negative on failure); after a
+    // failed write the output is dropped and error() says why.
     int write(int type, const RecordHeader& header, const uint8_t* data, int size, bool keyFrame);
 
     // Telemetry records: the GPS fix updates the position and speed of the captions, G-sensor
@@ -58,14 +63,22 @@ public:
     void takeGps(const uint8_t* payload, size_t size, bool storedFix);
     void takeGSensor(const uint8_t* payload, size_t size);
 
-    // Finishes and closes the Matroska file.
-    void close();
-    // Writes the captions when a subtitle option is set; false when the file could not be
-    // written (or there is nothing to write).
-    bool writeSubtitles();
+    enum class Finish {
+        Written,        // the video file (and the captions, if asked for) are in place
+        CaptionsFailed, // the video file is in place, the captions could not be (error())
+        Exists,         // the final name was taken meanwhile; nothing replaced, all removed
+        Failed,         // writing failed (error()); everything written was removed
+    };
+    // Finishes the Matroska file and the captions and puts them in place, replacing existing
+    // files only when `replace`.
+    Finish finish(bool replace);
+    // Drops the output and removes everything written (a stopped export).
+    void abandon();
 
+    QString error() const { return error_; }
     QString videoPath() const;
     QString subtitlePath() const;
+    bool wroteSubtitles() const { return wroteSubtitles_; }
     int videoFramesWritten() const { return videoFrames_; }
     int audioFramesWritten() const { return audioFrames_; }
     const CaptionTelemetry& telemetry() const { return telemetry_; }
@@ -77,20 +90,29 @@ private:
     struct OutputCloser {
         void operator()(AvmuxerContext* context) const { Avmuxer_Close(nullptr, context); }
     };
+    // Closes the muxer; the libav error of the first failed write or of the trailer, or 0.
+    int closeOutput();
 
     const int channel_;
     // Its lock serialises the muxer calls of this channel; its carry buffer holds "$GPRMC" text
     // split across GPS records, apart from the carry of any other parser.
     Reader store_;
     std::unique_ptr<AvmuxerContext, OutputCloser> output_;
+    OutputFile videoFile_;
     QString base_;
     bool saveAudio_ = false;
     OutputClock clock_;
+    // Last timestamp written to each track, -1 before the first: a muxer track must never get
+    // the same time twice (two sounds of one instant, or two recordings joined end to end).
+    int64_t lastVideoMs_ = -1;
+    int64_t lastAudioMs_ = -1;
     SamiCaptions captions_;
     CaptionTelemetry telemetry_;
     std::vector<TelemetrySample> samples_;
     int videoFrames_ = 0;
     int audioFrames_ = 0;
+    bool wroteSubtitles_ = false;
+    QString error_;
 };
 
 } // namespace korvex

@@ -25,13 +25,18 @@ const char* const kSamiHead[] = {
 
 } // namespace
 
-bool writeSamiFile(const QString& path, const QStringList& bodyLines) {
+QByteArray samiFileText(const QStringList& bodyLines) {
     QByteArray text;
     for (const char* line : kSamiHead)
         text.append(line).append('\n');
     for (const QString& line : bodyLines)
         text.append(line.toUtf8()).append('\n');
     text.append("</body>\n</sami>\n");
+    return text;
+}
+
+bool writeSamiFile(const QString& path, const QStringList& bodyLines) {
+    const QByteArray text = samiFileText(bodyLines);
     // Written whole or not at all: a caption file cut short by a full disk would not parse.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

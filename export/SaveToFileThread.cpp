@@ -2,6 +2,7 @@
 
 #include "AnnexB.h"
 #include "AudioJoiner.h"
+#include "CardTimeZone.h"
 #include "ExportPaths.h"
 #include "ExportProgress.h"
 #include "ParameterSets.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -26,14 +28,29 @@ constexpr int kBankAudioChannels = 1;
 constexpr int kRecordingLoadStartPercent = 10;
 constexpr int kRecordingLoadedPercent = 20;
 constexpr int kSettleSliceMs = 50;
+// Pictures further apart than this inside a bank or recording mean a stretch is missing; less is
+// the recorder's own jitter and the rounding of the catalogue's whole seconds.
+constexpr int64_t kGapToleranceMs = 2000;
 
 enum class Slot {
     Unused,     // not chosen for this export
     Waiting,    // chosen; its file opens at its first key frame in the range
     Open,       // writing
     Skipped,    // its file exists and overwrite is off
-    OpenFailed, // the muxer refused the file
+    OpenFailed, // the file could not be created
+    Failed,     // a write failed; what was written is gone
 };
+
+QString bankName(const BankEntry& bank) {
+    return QStringLiteral("bank %1 (%2, slot %3)")
+        .arg(bank.bankSerial)
+        .arg(QFileInfo(bank.filePath).fileName())
+        .arg(bank.slotNumber);
+}
+
+QString recordingName(const RecordingDescriptor& recording) {
+    return QFileInfo(recording.path).fileName();
+}
 
 QString timeText(int64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime)
@@ -42,8 +59,26 @@ QString timeText(int64_t seconds) {
 
 } // namespace
 
+// What one bank or recording of the playlist gave: the times of its pictures in the range, so
+// that the stretches it should hold but does not can be named.
+struct ItemCoverage {
+    bool active = false;
+    bool loaded = false;
+    QString name;
+    int64_t fromMs = 0; // the part of the range the catalogue says it holds
+    int64_t toMs = 0;
+    std::vector<int64_t> pictureMs;
+};
+
 struct SaveToFileThread::RunState {
+    explicit RunState(const Reader& store) : clock(store) {}
+
     int kind = kBankMedia;
+    RecorderClock clock;
+    ItemCoverage coverage;
+    std::vector<std::pair<int64_t, int64_t>> itemSpans; // catalogued parts of the range, in ms
+    QVector<ExportGap> gaps;
+    std::array<QString, kChannelSlots> failure{}; // why a channel failed
     std::vector<BankEntry> banks;
     std::vector<RecordingDescriptor> recordings;
     size_t items = 0;
@@ -135,18 +170,78 @@ void SaveToFileThread::reportProgress(RunState& state, int percent) {
 }
 
 bool SaveToFileThread::loadItem(RunState& state, size_t item) {
+    closeCoverage(state);
     state.item = item;
     state.joiner.reset();
     const bool reuse = item > 0;
-    if (state.kind == kBankMedia)
-        return store_.loadBankForExport(state.banks[item], reuse) == 0;
-    const RecordingDescriptor& recording = state.recordings[item];
-    state.itemIsMf2 = recording.mf2 != 0;
-    // The catalogue index only labels the records (byte 26); the recording is found by its name.
-    const std::vector<RecordingDescriptor> catalogue = store_.recordingCatalogue();
-    const auto found = std::find(catalogue.begin(), catalogue.end(), recording);
-    const int index = found == catalogue.end() ? 0 : int(found - catalogue.begin());
-    return store_.loadRecordingForExport(index, recording, reuse) >= 1;
+    ItemCoverage& coverage = state.coverage;
+    coverage = ItemCoverage{};
+    coverage.active = true;
+    int64_t itemStart = 0;
+    int64_t itemEnd = 0;
+    if (state.kind == kBankMedia) {
+        const BankEntry& bank = state.banks[item];
+        coverage.name = bankName(bank);
+        itemStart = bank.startTime;
+        itemEnd = bank.endTime;
+        coverage.loaded = store_.loadBankForExport(bank, reuse) == 0;
+    } else {
+        const RecordingDescriptor& recording = state.recordings[item];
+        coverage.name = recordingName(recording);
+        itemStart = recording.startEpoch();
+        itemEnd = recording.endEpoch();
+        state.itemIsMf2 = recording.mf2 != 0;
+        // The catalogue index only labels the records (byte 26); the recording is found by its
+        // name.
+        const std::vector<RecordingDescriptor> catalogue = store_.recordingCatalogue();
+        const auto found = std::find(catalogue.begin(), catalogue.end(), recording);
+        const int index = found == catalogue.end() ? 0 : int(found - catalogue.begin());
+        coverage.loaded = store_.loadRecordingForExport(index, recording, reuse) >= 1;
+    }
+    // The range includes the whole second of its end.
+    coverage.fromMs = std::max(itemStart, start_) * 1000;
+    coverage.toMs = std::min(itemEnd * 1000, (end_ + 1) * 1000);
+    return coverage.loaded;
+}
+
+void SaveToFileThread::closeCoverage(RunState& state) {
+    ItemCoverage& c = state.coverage;
+    if (!c.active)
+        return;
+    c.active = false;
+    if (c.toMs <= c.fromMs)
+        return;
+    state.itemSpans.emplace_back(c.fromMs, c.toMs);
+    if (!c.loaded) {
+        state.gaps.push_back({c.fromMs, c.toMs, ExportGap::Cause::Unreadable, c.name});
+        return;
+    }
+    std::sort(c.pictureMs.begin(), c.pictureMs.end());
+    int64_t covered = c.fromMs;
+    for (int64_t at : c.pictureMs) {
+        if (at > c.toMs)
+            break;
+        if (at - covered > kGapToleranceMs)
+            state.gaps.push_back({covered, at, ExportGap::Cause::NoPictures, c.name});
+        covered = std::max(covered, at);
+    }
+    if (c.toMs - covered > kGapToleranceMs)
+        state.gaps.push_back({covered, c.toMs, ExportGap::Cause::NoPictures, c.name});
+}
+
+void SaveToFileThread::addUncatalogued(RunState& state) const {
+    std::sort(state.itemSpans.begin(), state.itemSpans.end());
+    int64_t covered = start_ * 1000;
+    const int64_t rangeEnd = (end_ + 1) * 1000;
+    for (const auto& [from, to] : state.itemSpans) {
+        if (from - covered > kGapToleranceMs)
+            state.gaps.push_back({covered, from, ExportGap::Cause::NotRecorded, QString()});
+        covered = std::max(covered, to);
+    }
+    if (rangeEnd - covered > kGapToleranceMs)
+        state.gaps.push_back({covered, rangeEnd, ExportGap::Cause::NotRecorded, QString()});
+    std::sort(state.gaps.begin(), state.gaps.end(),
+              [](const ExportGap& a, const ExportGap& b) { return a.fromMs < b.fromMs; });
 }
 
 void SaveToFileThread::openChannel(RunState& state, ExportChannel& channel, const RecordHeader& h,
@@ -154,6 +249,9 @@ void SaveToFileThread::openChannel(RunState& state, ExportChannel& channel, cons
     const int c = channel.channel();
     ChannelFormat format;
     format.frameRate = kFrameRate;
+    format.title = QStringLiteral("%1, channel %2").arg(state.coverage.name).arg(c);
+    const int64_t firstPictureMs = int64_t(h.sec) * 1000 + h.usec / 1000;
+    format.creationTimeUtc = state.clock.utcMs(firstPictureMs) / 1000;
     format.width = static_cast<int>(store_.pictureWidth(c));
     format.height = static_cast<int>(store_.pictureHeight(c));
     if (state.kind == kBankMedia) {
@@ -205,6 +303,7 @@ void SaveToFileThread::openChannel(RunState& state, ExportChannel& channel, cons
     }
     qDebug().noquote() << QStringLiteral("can not open file [%1]").arg(channel.videoPath());
     state.slot[c] = Slot::OpenFailed;
+    state.failure[c] = channel.error();
 }
 
 void SaveToFileThread::handleRecord(RunState& state, const RecordHeader& h, const uint8_t* frame,
@@ -216,8 +315,9 @@ void SaveToFileThread::handleRecord(RunState& state, const RecordHeader& h, cons
     switch (h.type) {
     case kRecordVideo: {
         const int c = h.channel;
-        if (c >= kChannelSlots)
+        if (c >= kChannelSlots || state.slot[c] == Slot::Unused)
             return;
+        state.coverage.pictureMs.push_back(int64_t(h.sec) * 1000 + h.usec / 1000);
         if (state.slot[c] == Slot::Waiting) {
             // Each file begins with its channel's first key frame in the range.
             if (h.frameIndex != 0)
@@ -228,7 +328,7 @@ void SaveToFileThread::handleRecord(RunState& state, const RecordHeader& h, cons
             return;
         if (exportChannels_[c]->write(AVMUXER_BUFFER_VIDEO, h, frame, static_cast<int>(size),
                                       h.frameIndex == 0) < 0)
-            qDebug("error!!!");
+            noteWriteFailure(state, c);
         return;
     }
     case kRecordAudio: {
@@ -252,7 +352,7 @@ void SaveToFileThread::handleRecord(RunState& state, const RecordHeader& h, cons
             if (state.slot[c] == Slot::Open &&
                 exportChannels_[c]->write(AVMUXER_BUFFER_AUDIO, h, data, static_cast<int>(length),
                                           true) < 0)
-                qDebug("error!!!");
+                noteWriteFailure(state, c);
         }
         return;
     }
@@ -273,6 +373,18 @@ void SaveToFileThread::handleRecord(RunState& state, const RecordHeader& h, cons
     }
 }
 
+void SaveToFileThread::noteWriteFailure(RunState& state, int c) {
+    ExportChannel& channel = *exportChannels_[c];
+    if (channel.hasOutput()) {
+        qDebug("error!!!"); // one record refused; the file goes on
+        return;
+    }
+    // The file cannot be completed (the channel has dropped it): the channel is done.
+    qDebug().noquote() << channel.error();
+    state.slot[c] = Slot::Failed;
+    state.failure[c] = channel.error();
+}
+
 void SaveToFileThread::finish(RunState& state) {
     for (int waited = 0; waited < settleDelayMs_ && !stopRequested(); waited += kSettleSliceMs)
         msleep(static_cast<unsigned long>(std::min(kSettleSliceMs, settleDelayMs_ - waited)));
@@ -281,35 +393,57 @@ void SaveToFileThread::finish(RunState& state) {
     ExportReport report;
     report.selectedItems = static_cast<int>(state.items);
     report.stopped = stopped;
+    if (!stopped) {
+        closeCoverage(state);
+        addUncatalogued(state);
+        report.gaps = state.gaps;
+    }
     for (int c : state.channels) {
         ExportChannel& channel = *exportChannels_[c];
         ChannelOutcome outcome;
         outcome.channel = c;
         outcome.videoPath = channel.videoPath();
+        outcome.videoFrames = channel.videoFramesWritten();
+        outcome.audioFrames = channel.audioFramesWritten();
         switch (state.slot[c]) {
         case Slot::Skipped:
             outcome.state = ChannelOutcome::State::Skipped;
             break;
         case Slot::OpenFailed:
             outcome.state = ChannelOutcome::State::OpenFailed;
+            outcome.reason = state.failure[c];
+            break;
+        case Slot::Failed:
+            outcome.state = ChannelOutcome::State::Failed;
+            outcome.reason = state.failure[c];
             break;
         case Slot::Waiting:
         case Slot::Unused:
             outcome.state = ChannelOutcome::State::NoKeyFrame;
             break;
         case Slot::Open:
-            channel.close();
-            outcome.videoFrames = channel.videoFramesWritten();
-            outcome.audioFrames = channel.audioFramesWritten();
             if (stopped) {
                 // A file cut off by a stop is not the range the user asked for; it would pass
                 // for a complete copy, so it goes.
-                QFile::remove(channel.videoPath());
+                channel.abandon();
                 outcome.state = ChannelOutcome::State::Discarded;
-            } else {
+                break;
+            }
+            switch (channel.finish(overwrite_)) {
+            case ExportChannel::Finish::Written:
                 outcome.state = ChannelOutcome::State::Written;
-                if (channel.writeSubtitles())
+                if (channel.wroteSubtitles())
                     outcome.subtitlePath = channel.subtitlePath();
+                break;
+            case ExportChannel::Finish::CaptionsFailed:
+                outcome.state = ChannelOutcome::State::Written;
+                outcome.reason = channel.error();
+                break;
+            case ExportChannel::Finish::Exists:
+            case ExportChannel::Finish::Failed:
+                outcome.state = ChannelOutcome::State::Failed;
+                outcome.reason = channel.error();
+                break;
             }
             break;
         }
@@ -325,7 +459,7 @@ void SaveToFileThread::finish(RunState& state) {
 
 void SaveToFileThread::run() {
     qDebug("SaveToFileThread::run...start");
-    RunState state;
+    RunState state(store_);
     state.kind = store_.mediaKind();
     store_.selectRange(state.kind, start_, end_);
     if (state.kind == kBankMedia) {

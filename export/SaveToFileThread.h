@@ -63,7 +63,14 @@ private:
     struct RunState;
 
     bool stopRequested() const;
+    // Loads playlist item `item` for export, closing the coverage of the previous one.
     bool loadItem(RunState& state, size_t item);
+    // Names the stretches of the current item's part of the range that gave no pictures.
+    void closeCoverage(RunState& state);
+    // Names the stretches of the range that no bank or recording of the playlist covers.
+    void addUncatalogued(RunState& state) const;
+    // After a failed write of channel `c`: a refused record, or a file that cannot be completed.
+    void noteWriteFailure(RunState& state, int c);
     void openChannel(RunState& state, ExportChannel& channel, const RecordHeader& header,
                      const uint8_t* frame, uint32_t size);
     void handleRecord(RunState& state, const RecordHeader& header, const uint8_t* frame,

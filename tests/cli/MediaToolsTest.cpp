@@ -178,8 +178,8 @@ TEST_F(MediaTools, TelemetryOfABankAsCsvGpxAndJson) {
     ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
     const QStringList lines = csv.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0],
-              "kind,time,status,latitude,longitude,course,speed_kmh,sample_seconds,x,y,z");
+    EXPECT_EQ(lines[0], "kind,time,status,latitude,longitude,course,speed_kmh,sample_seconds,x,y,z,"
+                        "utc,utc_source");
     EXPECT_EQ(lines.filter(QRegularExpression("^gps,2026-12-12 15:30:0[0-2]\\.000,A,37\\.")).size(),
               3);
     EXPECT_GT(lines.filter(QRegularExpression("^gsensor,")).size(), 0);

@@ -258,7 +258,7 @@ TEST_F(MuxerFiles, ExportWrapperWritesOneChannelToMatroska) {
     AvmuxerContext* ctx =
         Avmuxer_Open(&mutex, base.c_str(), 2, kWidth, kHeight, 0, kFrameRate,
                      video->extradata.data(), int(video->extradata.size()), 1, kChannels,
-                     kSampleRate, audio->extradata.data(), int(audio->extradata.size()));
+                     kSampleRate, audio->extradata.data(), int(audio->extradata.size()), nullptr);
     ASSERT_NE(nullptr, ctx);
     for (int i = 0; i < kFrames; i++) {
         const Packet& p = video->packets[i];

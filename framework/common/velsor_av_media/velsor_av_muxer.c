@@ -157,6 +157,7 @@ void __brix_avmux_utils_release_output(BRIX_AVMUX_SLOT* slot) {
     slot->attach = NULL;
     slot->audio_count = slot->video_count = slot->subt_count = slot->attach_count = 0;
     slot->format = NULL;
+    av_freep(&slot->name);
     __brix_avmux_utils_free_param(slot);
 }
 
@@ -197,6 +198,11 @@ int BRIX_AV_MUX_Close(BRIX_AV_MUX_HANDLE** handle) {
     return result;
 }
 
+int BRIX_AV_MUX_GetWriteError(const BRIX_AV_MUX_HANDLE* handle) {
+    const BRIX_AVMUX_SLOT* slot = __brix_avmux_utils_slot_of(handle);
+    return slot != NULL ? slot->write_error : 0;
+}
+
 int BRIX_AV_MUX_IsCreated(const BRIX_AV_MUX_HANDLE* handle) {
     return handle != NULL ? handle->created : 0;
 }
@@ -219,8 +225,11 @@ int BRIX_AV_MUX_Finalize(BRIX_AV_MUX_HANDLE* handle) {
         return -1;
     }
     int ret = av_write_trailer(slot->oc);
-    if (ret < 0)
+    if (ret < 0) {
         LOG_ERROR("Error while writing trailer(%s).\n", av_err2str(ret));
+        if (slot->write_error == 0)
+            slot->write_error = ret;
+    }
     if (slot->custom_io && slot->io != NULL) {
         avio_flush(slot->io);
         av_freep(&slot->io->buffer);

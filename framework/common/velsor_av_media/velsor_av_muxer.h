@@ -151,6 +151,13 @@ typedef struct {
     BRIX_AV_MUX_SEEK_CB io_seek;
     int32_t debug;
     int32_t log_level;
+    /* File output: the path without extension, of any length (copied by Create). NULL takes
+     * destination.path, which must then end within its 256 bytes: a longer path is refused, never
+     * cut, so no other file than the one asked for is ever written. */
+    const char* file_path;
+    /* Written as "creation_time": seconds since 1970, UTC, of what the file holds (for a
+     * recording, its start); 0 = the time of writing. */
+    int64_t creation_time;
 } BRIX_AV_MUX_PARAM;
 
 typedef struct {
@@ -183,6 +190,10 @@ int64_t BRIX_AV_MUX_GetVideoPts(BRIX_AV_MUX_HANDLE* handle, int track, double* s
 /* Elapsed video time in ms since the first video frame, or -1. */
 int64_t BRIX_AV_MUX_GetChapterPts(BRIX_AV_MUX_HANDLE* handle);
 int BRIX_AV_MUX_IsCreated(const BRIX_AV_MUX_HANDLE* handle);
+
+/* The libav error code (negative, AVERROR(errno) for system errors) of the first write or
+ * trailer of the output that failed, 0 when none failed: the file is incomplete. */
+int BRIX_AV_MUX_GetWriteError(const BRIX_AV_MUX_HANDLE* handle);
 
 /* Number of taken slots; 0 when the process state does not exist. */
 int BRIX_AV_MUX_SlotCount(void);

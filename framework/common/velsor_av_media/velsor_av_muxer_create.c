@@ -2,6 +2,7 @@
 #include "osal_log.h"
 #include "velsor_av_muxer_internal.h"
 
+#include <libavutil/avstring.h>
 #include <libavutil/opt.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,23 +31,43 @@ static int param_is_valid(const BRIX_AV_MUX_PARAM* param) {
     return 1;
 }
 
+/* The file path of the record without extension, or NULL (logged) when the fixed field holds no
+ * terminated path. */
+static const char* file_path_of(const BRIX_AV_MUX_PARAM* param) {
+    if (param->file_path != NULL)
+        return param->file_path;
+    const char* path = param->destination.path;
+    if (memchr(path, '\0', sizeof param->destination.path) == NULL) {
+        LOG_ERROR("Output path does not end within its %zu bytes; refused rather than cut\n",
+                  sizeof param->destination.path);
+        return NULL;
+    }
+    return path;
+}
+
 /* Picks the muxer and output name for the record; 0 or -1. */
 static int select_output(BRIX_AVMUX_SLOT* slot, const BRIX_AV_MUX_PARAM* param,
                          const char** format_name) {
     if (param->output == BRIX_AV_MUX_OUTPUT_FILE) {
-        char path[sizeof param->destination.path];
-        memcpy(path, param->destination.path, sizeof path);
-        path[sizeof path - 1] = '\0';
+        const char* path = file_path_of(param);
+        if (path == NULL)
+            return -1;
+        const char* extension = NULL;
         if (param->container == BRIX_AV_MUX_CONTAINER_MP4) {
             *format_name = "mp4";
+            extension = "mp4";
             slot->time_base = (AVRational){1, MP4_TIME_BASE_DEN};
-            snprintf(slot->name, sizeof slot->name, "%s.mp4", path);
         } else if (param->container == BRIX_AV_MUX_CONTAINER_MATROSKA) {
             *format_name = "matroska";
+            extension = "mkv";
             slot->time_base = (AVRational){1, MATROSKA_TIME_BASE_DEN};
-            snprintf(slot->name, sizeof slot->name, "%s.mkv", path);
         } else {
             LOG_ERROR("Unsupported container protocol\n");
+            return -1;
+        }
+        slot->name = av_asprintf("%s.%s", path, extension);
+        if (slot->name == NULL) {
+            LOG_ERROR("Not enough memory\n");
             return -1;
         }
         return 0;
@@ -139,7 +160,10 @@ static int add_tracks(BRIX_AVMUX_SLOT* slot, BRIX_AV_MUX_PARAM* param) {
 
 static int open_and_write_header(BRIX_AVMUX_SLOT* slot, const BRIX_AV_MUX_PARAM* param) {
     if (!slot->custom_io && !(slot->format->flags & AVFMT_NOFILE)) {
-        int ret = avio_open(&slot->oc->pb, slot->name, AVIO_FLAG_WRITE);
+        /* Always the file protocol: a folder name with a colon is not a URL scheme. */
+        char* url = av_asprintf("file:%s", slot->name);
+        int ret = url != NULL ? avio_open(&slot->oc->pb, url, AVIO_FLAG_WRITE) : AVERROR(ENOMEM);
+        av_free(url);
         if (ret < 0) {
             LOG_ERROR("Could not open '%s': %s\n", slot->name, av_err2str(ret));
             return -1;
@@ -180,6 +204,7 @@ int BRIX_AV_MUX_Create(BRIX_AV_MUX_HANDLE* handle, BRIX_AV_MUX_PARAM* param) {
     }
     OSA_mutexLock(&g_brix_avmux->lock);
     const char* format_name = NULL;
+    av_freep(&slot->name);
     if (select_output(slot, param, &format_name) != 0)
         goto fail;
     if (avformat_alloc_output_context2(&slot->oc, NULL, format_name, slot->name) < 0 ||
@@ -207,6 +232,7 @@ int BRIX_AV_MUX_Create(BRIX_AV_MUX_HANDLE* handle, BRIX_AV_MUX_PARAM* param) {
     slot->video_frames = slot->subt_frames = slot->attach_frames = 0;
     slot->first_key_seen = 0;
     slot->first_frame_seen = 0;
+    slot->write_error = 0;
     handle->created = 1;
     OSA_mutexUnlock(&g_brix_avmux->lock);
     return 0;

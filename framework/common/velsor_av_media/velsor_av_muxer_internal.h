@@ -26,7 +26,7 @@ typedef struct {
     uint8_t* io_buffer;
     int io_buffer_size;
     AVIOContext* io;
-    char name[sizeof(BRIX_AV_MUX_DESTINATION) + 8]; /* path plus extension */
+    char* name; /* path plus extension (heap, av_free) */
     AVRational time_base;
     int64_t first_audio_ts;
     int64_t first_video_ts;
@@ -44,6 +44,7 @@ typedef struct {
     int64_t attach_frames;
     int32_t first_key_seen; /* 1 once the first frame given was a key frame */
     int32_t first_frame_seen;
+    int write_error; /* libav code of the first failed write or trailer, 0 = none */
     BRIX_AV_MUX_HANDLE* owner;
     BRIX_AV_MUX_PARAM param; /* private copy; its arrays below are owned here */
 } BRIX_AVMUX_SLOT;

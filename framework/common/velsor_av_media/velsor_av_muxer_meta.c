@@ -36,7 +36,7 @@ int __brix_avmux_utils_set_metadata(BRIX_AVMUX_SLOT* slot, const BRIX_AV_MUX_PAR
         strcpy(text, DEFAULT_ENCODING_TOOL);
     av_dict_set(dict, "encoding_tool", text, 0);
 
-    time_t now = time(NULL);
+    time_t now = param->creation_time > 0 ? (time_t)param->creation_time : time(NULL);
     struct tm utc;
     char stamp[32] = "";
     if (gmtime_r(&now, &utc) != NULL)
@@ -105,6 +105,7 @@ int __brix_avmux_utils_copy_param(BRIX_AVMUX_SLOT* slot, const BRIX_AV_MUX_PARAM
     copy->attach = NULL;
     copy->chapters = NULL;
     copy->chapter_count = 0;
+    copy->file_path = NULL; /* the caller's; the slot keeps the output name */
 
     copy->audio = duplicate(param->audio, (size_t)param->audio_count, sizeof *param->audio);
     copy->video_count = slot->video_count;

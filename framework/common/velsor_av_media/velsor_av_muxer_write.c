@@ -97,6 +97,8 @@ int BRIX_AV_MUX_WriteVideo(BRIX_AV_MUX_HANDLE* handle, int track, int64_t timest
     av_packet_free(&pkt);
     if (ret < 0) {
         LOG_ERROR("Error while writing video frame(%s).\n", av_err2str(ret));
+        if (slot->write_error == 0)
+            slot->write_error = ret;
         return -1;
     }
     slot->video_frames++;
@@ -160,6 +162,8 @@ int BRIX_AV_MUX_WriteAudio(BRIX_AV_MUX_HANDLE* handle, int track, int64_t timest
     av_packet_free(&pkt);
     if (ret < 0) {
         LOG_ERROR("Error while writing audio frame(%s).\n", av_err2str(ret));
+        if (slot->write_error == 0)
+            slot->write_error = ret;
         return -1;
     }
     return 0;

@@ -1,6 +1,9 @@
 #include "velsor_avmuxer_save.h"
 #include "osal_log.h"
 
+#include <libavutil/error.h>
+
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,6 +25,7 @@ static void free_param(BRIX_AV_MUX_PARAM* param) {
         return;
     free(param->video);
     free(param->audio);
+    free((char*)param->file_path);
     free(param);
 }
 
@@ -29,7 +33,7 @@ static BRIX_AV_MUX_PARAM* build_param(const char* path, int width, int height, i
                                       int frame_rate, const uint8_t* video_config,
                                       int video_config_len, int audio_flag, int audio_channels,
                                       int sample_rate, const uint8_t* audio_config,
-                                      int audio_config_len) {
+                                      int audio_config_len, const AvmuxerFileInfo* info) {
     BRIX_AV_MUX_PARAM* param = calloc(1, sizeof *param);
     if (param == NULL)
         return NULL;
@@ -41,7 +45,16 @@ static BRIX_AV_MUX_PARAM* build_param(const char* path, int width, int height, i
     }
     param->output = BRIX_AV_MUX_OUTPUT_FILE;
     param->container = BRIX_AV_MUX_CONTAINER_MATROSKA;
-    strncpy(param->destination.path, path, sizeof param->destination.path - 1);
+    param->file_path = strdup(path);
+    if (param->file_path == NULL) {
+        free_param(param);
+        return NULL;
+    }
+    if (info != NULL) {
+        if (info->title != NULL)
+            snprintf(param->title, sizeof param->title, "%s", info->title);
+        param->creation_time = info->creation_time;
+    }
     param->video_count = 1;
     BRIX_AV_MUX_VIDEO_TRACK* video = param->video;
     video->codec = codec_flag == 0 ? BRIX_AV_CODEC_H264 : BRIX_AV_CODEC_H265;
@@ -74,10 +87,19 @@ AvmuxerContext* Avmuxer_Open(OSA_MutexHndl* mutex, const char* path, int channel
                              int height, int codec_flag, int frame_rate,
                              const uint8_t* video_config, int video_config_len, int audio_flag,
                              int audio_channels, int sample_rate, const uint8_t* audio_config,
-                             int audio_config_len) {
-    if (path == NULL || video_config_len < 0 || video_config_len > BRIX_AV_MUX_VIDEO_CONFIG_MAX ||
-        audio_config_len < 0 || audio_config_len > BRIX_AV_MUX_AUDIO_CONFIG_MAX) {
+                             int audio_config_len, const AvmuxerFileInfo* info) {
+    if (path == NULL || video_config_len < 0 || audio_config_len < 0) {
         LOG_ERROR("Invalid handles or Param (NULL)\n");
+        return NULL;
+    }
+    if (video_config_len > BRIX_AV_MUX_VIDEO_CONFIG_MAX) {
+        LOG_ERROR("Video parameter sets of %d bytes exceed the track's %d bytes\n",
+                  video_config_len, BRIX_AV_MUX_VIDEO_CONFIG_MAX);
+        return NULL;
+    }
+    if (audio_config_len > BRIX_AV_MUX_AUDIO_CONFIG_MAX) {
+        LOG_ERROR("Audio configuration of %d bytes exceeds the track's %d bytes\n",
+                  audio_config_len, BRIX_AV_MUX_AUDIO_CONFIG_MAX);
         return NULL;
     }
     lock(mutex);
@@ -90,7 +112,7 @@ AvmuxerContext* Avmuxer_Open(OSA_MutexHndl* mutex, const char* path, int channel
     context->channel = channel;
     context->param =
         build_param(path, width, height, codec_flag, frame_rate, video_config, video_config_len,
-                    audio_flag, audio_channels, sample_rate, audio_config, audio_config_len);
+                    audio_flag, audio_channels, sample_rate, audio_config, audio_config_len, info);
     if (context->param == NULL) {
         LOG_ERROR("Not enough memory\n");
         goto fail;
@@ -148,14 +170,28 @@ int Avmuxer_Write(OSA_MutexHndl* mutex, AvmuxerContext* context, int type, int c
     return result;
 }
 
-void Avmuxer_Close(OSA_MutexHndl* mutex, AvmuxerContext* context) {
-    if (context == NULL)
+void Avmuxer_ErrorText(int code, char* text, size_t size) {
+    if (text == NULL || size == 0)
         return;
+    if (av_strerror(code, text, size) < 0)
+        snprintf(text, size, "error %d", code);
+}
+
+int Avmuxer_WriteError(const AvmuxerContext* context) {
+    return context != NULL ? BRIX_AV_MUX_GetWriteError(context->handle) : 0;
+}
+
+int Avmuxer_Close(OSA_MutexHndl* mutex, AvmuxerContext* context) {
+    if (context == NULL)
+        return 0;
     lock(mutex);
     if (BRIX_AV_MUX_IsCreated(context->handle))
         BRIX_AV_MUX_Finalize(context->handle);
+    /* The first failure is the reason; a trailer that fails after it says nothing new. */
+    const int error = BRIX_AV_MUX_GetWriteError(context->handle);
     BRIX_AV_MUX_Close(&context->handle);
     free_param(context->param);
     free(context);
     unlock(mutex);
+    return error;
 }

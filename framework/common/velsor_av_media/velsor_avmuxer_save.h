@@ -7,6 +7,7 @@
 #include "osal_mutex.h"
 #include "velsor_av_muxer.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -23,13 +24,21 @@ typedef struct {
     void* audio_encoder; /* unused: audio is always stored as it comes */
 } AvmuxerContext;
 
-/* path has no extension (".mkv" is added). codec_flag 0 = H.264 video, else H.265; audio_flag
- * non-zero = AAC audio (raw or ADTS-framed packets), else 16-bit PCM. Returns NULL on failure. */
+/* What the file says about itself. */
+typedef struct {
+    const char* title;     /* NULL or empty: "Unknown" */
+    int64_t creation_time; /* seconds since 1970, UTC, of the file's first picture; 0 = now */
+} AvmuxerFileInfo;
+
+/* path has no extension (".mkv" is added) and may be of any length. codec_flag 0 = H.264 video,
+ * else H.265; audio_flag non-zero = AAC audio (raw or ADTS-framed packets), else 16-bit PCM.
+ * video_config_len may not exceed BRIX_AV_MUX_VIDEO_CONFIG_MAX, audio_config_len
+ * BRIX_AV_MUX_AUDIO_CONFIG_MAX. info may be NULL. Returns NULL on failure. */
 AvmuxerContext* Avmuxer_Open(OSA_MutexHndl* mutex, const char* path, int channel, int width,
                              int height, int codec_flag, int frame_rate,
                              const uint8_t* video_config, int video_config_len, int audio_flag,
                              int audio_channels, int sample_rate, const uint8_t* audio_config,
-                             int audio_config_len);
+                             int audio_config_len, const AvmuxerFileInfo* info);
 
 /* Writes one record: type AVMUXER_BUFFER_*; timestamp in ms; key_flag 1 for key frames.
  * Returns the muxer's result, or -1 when the record is not for this output. */
@@ -37,8 +46,15 @@ int Avmuxer_Write(OSA_MutexHndl* mutex, AvmuxerContext* context, int type, int c
                   int64_t timestamp_ms, int header_flag, const uint8_t* data, int size,
                   int key_flag);
 
-/* Finalises and closes the file and frees the context. */
-void Avmuxer_Close(OSA_MutexHndl* mutex, AvmuxerContext* context);
+/* Finalises and closes the file and frees the context. Returns 0, or the libav error code
+ * (negative) of the first write or of the trailer that failed: the file is then incomplete. */
+int Avmuxer_Close(OSA_MutexHndl* mutex, AvmuxerContext* context);
+
+/* The libav error code of the first failed write of the output, 0 when none failed. */
+int Avmuxer_WriteError(const AvmuxerContext* context);
+
+/* The words for a libav error code ("No space left on device"), into text (always terminated). */
+void Avmuxer_ErrorText(int code, char* text, size_t size);
 
 #ifdef __cplusplus
 }
