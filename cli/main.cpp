@@ -31,13 +31,20 @@ const char* kUsage =
     "      BASE-<channel>.smi captions, one per second. TIME is \"yyyy-MM-dd HH:mm:ss\"\n"
     "      (local time) or seconds since 1970. Existing files are kept unless --overwrite.\n"
     "      Channels the media lacks are ignored. Progress goes to stderr, the files\n"
-    "      written to stdout.\n"
+    "      written to stdout. Files appear under their names only when complete; a\n"
+    "      failed write, a stop signal or a second export to the same name leaves\n"
+    "      nothing half-written. Each stretch of the range no file holds (an unreadable\n"
+    "      or cut-short recording, or none at all) is named on stderr.\n"
     "\n"
     "  telemetry PATH --entry N [--format csv|gpx|json] [--password TEXT]\n"
     "      GPS fixes (time, status, latitude, longitude, course, speed km/h) and G-sensor\n"
-    "      samples of catalogue entry N. G-sensor times are the recorder's clock on bank\n"
-    "      media and seconds from the first reading on per-recording media. gpx writes a\n"
-    "      GPX 1.1 track of the valid fixes.\n"
+    "      samples of catalogue entry N. A fix's time is the recorder's clock as the\n"
+    "      viewer shows it, and in UTC whatever the computer's zone: the fix's own time\n"
+    "      when it carries one, else the recorder's clock in the card's time-zone\n"
+    "      setting (the computer's zone when the card has none); utc_source / utcSource\n"
+    "      and the GPX point description say which. G-sensor times are the recorder's\n"
+    "      clock on bank media and seconds from the first reading on per-recording media.\n"
+    "      gpx writes a GPX 1.1 track of the valid fixes.\n"
     "\n"
     "  records PATH --entry N [--backward] [--json] [--password TEXT]\n"
     "      The records of catalogue entry N as the viewer lists them for playback: type,\n"
@@ -56,8 +63,10 @@ const char* kUsage =
     "\n"
     "  --verbose (any command) shows the libraries' diagnostic lines.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the media could not be opened or nothing was\n"
-    "exported, 2 on bad usage.\n";
+    "Exit status: 0 on success, 1 when the media could not be opened or a file could\n"
+    "not be written (or nothing was exported), 2 on bad usage, 3 when an export wrote\n"
+    "its files but parts of the range could not be read. SIGINT, SIGTERM or SIGHUP stop\n"
+    "an export: its unfinished files are removed before the tool ends by the signal.\n";
 
 bool verbose = false;
 

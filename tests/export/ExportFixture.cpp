@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <map>
+
 namespace korvex::test {
 
 namespace {
@@ -126,6 +128,25 @@ Probe probe(const QString& path) {
     }
     p.ok = true;
     return p;
+}
+
+QString nonIncreasingPackets(const QString& path) {
+    const ProcessResult r = runTool("ffprobe", {"-v", "error", "-show_entries",
+                                                "packet=stream_index,pts", "-of", "csv=p=0", path});
+    if (!r.ran || r.exitCode != 0)
+        return QStringLiteral("ffprobe failed: ") + QString::fromUtf8(r.err);
+    std::map<int, qint64> last;
+    for (const QString& line : QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(',');
+        if (f.size() < 2)
+            continue;
+        const int stream = f[0].toInt();
+        const qint64 pts = f[1].toLongLong();
+        if (last.count(stream) && pts <= last[stream])
+            return QStringLiteral("stream %1: %2 after %3").arg(stream).arg(pts).arg(last[stream]);
+        last[stream] = pts;
+    }
+    return last.empty() ? QStringLiteral("no packets") : QString();
 }
 
 QString decodeErrors(const QString& path) {

@@ -72,6 +72,9 @@ struct Probe {
     int audioPackets = 0;
 };
 Probe probe(const QString& path);
+// Where a stream's packet times fail to increase strictly ("stream 1: 4000 after 4000"); empty
+// when every stream's times rise.
+QString nonIncreasingPackets(const QString& path);
 // ffmpeg decodes the whole file; its error output (empty when clean), or a failure message.
 QString decodeErrors(const QString& path);
 // The captions ffmpeg's SAMI reader finds, converted to SubRip text lines (blank ones dropped).

@@ -47,9 +47,11 @@ protected:
         RecordingCardShape mp4;
         mp4.count = 2;
         mp4_.start = writeEncodedRecordingCard(mp4_.root, mp4);
+        // Two MF2 recordings: the export joins them end to end.
         mf2_.root = cards_->path() + "/mf2";
         RecordingCardShape mf2;
         mf2.mf2 = true;
+        mf2.count = 2;
         mf2_.start = writeEncodedRecordingCard(mf2_.root, mf2);
     }
     static void TearDownTestSuite() { cards_.reset(); }
@@ -76,6 +78,8 @@ protected:
         EXPECT_EQ(p.decodedVideoFrames, sourceFrames);
         EXPECT_EQ(outcome.videoFrames, sourceFrames);
         EXPECT_EQ(decodeErrors(outcome.videoPath).toStdString(), "");
+        // A muxer track never takes the same time twice, not even where two recordings meet.
+        EXPECT_EQ(nonIncreasingPackets(outcome.videoPath).toStdString(), "");
         if (audio) {
             EXPECT_EQ(p.audioStreams, 1);
             EXPECT_GT(p.audioPackets, 0);
@@ -142,6 +146,8 @@ TEST_F(Export, BankCardAllChannelsAcrossTwoBanks) {
     EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
     EXPECT_EQ(run.progress.front(), 0);
     EXPECT_EQ(run.progress.back(), 100);
+    EXPECT_TRUE(run.report.gaps.isEmpty());
+    EXPECT_EQ(run.report.outcome(), ExportReport::Outcome::Complete);
 }
 
 TEST_F(Export, RangeBeginningWithPFramesStartsAtTheKeyFrame) {
@@ -262,7 +268,7 @@ class ExportRecordings : public Export, public ::testing::WithParamInterface<Rec
 TEST_P(ExportRecordings, EveryChannelPlaysWithSoundAndCaptions) {
     const Card& card = GetParam().mf2 ? mf2_ : mp4_;
     open(card);
-    const int seconds = GetParam().mf2 ? 3 : 6;
+    const int seconds = 6; // two recordings of 3 s
     ExportRequest q;
     q.base = base();
     q.start = card.start;
@@ -297,6 +303,61 @@ TEST_P(ExportRecordings, EveryChannelPlaysWithSoundAndCaptions) {
     EXPECT_EQ(run.progress[2], 20);
     EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
     EXPECT_EQ(run.progress.back(), 100);
+}
+
+// A recording that the catalogue lists but that cannot be read (or only in part) leaves a
+// named gap; what can be read is written, and the export counts as partial.
+TEST_F(Export, DamagedOrMissingPartsAreNamedGaps) {
+    struct Case {
+        const char* name;
+        bool mf2;
+        int keepPercent; // of the middle recording's bytes; -1: the file is gone
+        QVector<ExportGap::Cause> causes;
+    };
+    const Case cases[] = {
+        {"missing recording", false, -1, {ExportGap::Cause::Unreadable}},
+        {"recording cut short",
+         true,
+         30,
+         {ExportGap::Cause::NoPictures, ExportGap::Cause::Unreadable}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        RecordingCardShape shape;
+        shape.channels = 1;
+        shape.count = 3;
+        shape.secondsEach = 6;
+        shape.mf2 = c.mf2;
+        const int64_t start = writeEncodedRecordingCard(dir.path(), shape);
+        Reader card;
+        ASSERT_TRUE(openMediaPath(card, dir.path()).ok);
+        const QString middle = card.recordingCatalogue().at(1).path;
+        if (c.keepPercent < 0) {
+            ASSERT_TRUE(QFile::remove(middle));
+        } else {
+            ASSERT_TRUE(QFile::resize(middle, QFileInfo(middle).size() * c.keepPercent / 100));
+        }
+        ExportRequest q;
+        q.base = base();
+        q.start = start;
+        q.end = start + 17;
+        q.channels = {0};
+        const ExportRun run = runExport(card, q);
+        EXPECT_EQ(run.report.outcome(), ExportReport::Outcome::Partial);
+        ASSERT_EQ(run.report.gaps.size(), 1);
+        const ExportGap& gap = run.report.gaps[0];
+        EXPECT_TRUE(c.causes.contains(gap.cause)) << int(gap.cause);
+        EXPECT_EQ(gap.item, QFileInfo(middle).fileName());
+        // The middle recording runs from 6 s to 12 s; at most its first 30 % was read.
+        EXPECT_GE(gap.fromMs, (start + 6) * 1000);
+        EXPECT_LE(gap.fromMs, (start + 9) * 1000);
+        EXPECT_EQ(gap.toMs, (start + 12) * 1000);
+        ASSERT_EQ(run.report.channels.size(), 1);
+        EXPECT_EQ(run.report.channels[0].state, State::Written);
+        EXPECT_EQ(decodeErrors(run.report.channels[0].videoPath).toStdString(), "");
+        QFile::remove(run.report.channels[0].videoPath);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ExportRecordings,

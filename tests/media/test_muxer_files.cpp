@@ -341,3 +341,45 @@ TEST_F(MuxerFiles, CustomIoReceivesTheWholeFile) {
 }
 
 } // namespace
+
+// The output is exactly the path asked for, however long; a fixed-size path that does not end
+// inside its field is refused instead of being cut to another file's name.
+TEST_F(MuxerFiles, OutputPathsAreNeverCut) {
+    std::string folder = dir.path("");
+    while (folder.size() < 200)
+        folder += std::string(60, 'd') + "/";
+    std::filesystem::create_directories(folder);
+    const std::string longBase = folder + std::string(300 - folder.size(), 'n');
+    const std::string cutName = longBase.substr(0, 255) + ".mkv";
+    writeFile(cutName, {'k', 'e', 'e', 'p'});
+
+    struct Case {
+        const char* name;
+        bool viaPointer; // file_path set, else the fixed field filled to its last byte
+        bool created;
+    };
+    for (const Case& c :
+         {Case{"unterminated fixed field", false, false}, Case{"path of any length", true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto p = param(BRIX_AV_MUX_CONTAINER_MATROSKA, "");
+        if (c.viaPointer)
+            p->file_path = longBase.c_str();
+        else
+            std::memcpy(p->destination.path, longBase.data(), sizeof p->destination.path);
+        p->creation_time = 1797057000; // 2026-12-12 06:30:00 UTC
+        BRIX_AV_MUX_HANDLE* h = nullptr;
+        ASSERT_EQ(0, BRIX_AV_MUX_Open(&h, "test"));
+        EXPECT_EQ(c.created ? 0 : -1, BRIX_AV_MUX_Create(h, p.get()));
+        if (c.created) {
+            writeClip(h);
+            EXPECT_EQ(0, BRIX_AV_MUX_Finalize(h));
+            EXPECT_EQ(0, BRIX_AV_MUX_GetWriteError(h));
+        }
+        EXPECT_EQ(0, BRIX_AV_MUX_Close(&h));
+        EXPECT_EQ(c.created, std::filesystem::exists(longBase + ".mkv"));
+        EXPECT_EQ(std::vector<uint8_t>({'k', 'e', 'e', 'p'}), readFile(cutName));
+    }
+    Probe probe(longBase + ".mkv");
+    ASSERT_NE(nullptr, probe.ctx);
+    EXPECT_EQ("2026-12-12T06:30:00.000000Z", probe.tag("creation_time"));
+}
