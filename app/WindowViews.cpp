@@ -1,0 +1,204 @@
+// The window's own chrome (map panel, full screen) and what it tells the panels: the selected
+// pane's picture settings, the read-outs of each presented picture, the timeline and graph.
+#include "KorvexViewerMainDialog.h"
+
+#include "ControlMenuWidget.h"
+#include "DeviceSettingsStore.h"
+#include "DisplayInfoWidget.h"
+#include "EventMenuWidget.h"
+#include "GPSMenuWidget.h"
+#include "GpsDetailInfoWidget.h"
+#include "KorvexGLWidget.h"
+#include "MapWidget.h"
+#include "PaneManager.h"
+#include "ReadThread.h"
+#include "Reader.h"
+#include "RenderThread.h"
+#include "TimeDisplayWidget.h"
+#include "TopMenuWidget.h"
+
+#include "ui_KorvexViewerMainDialog.h"
+
+#include <QPushButton>
+
+namespace korvex {
+
+// ---- Window ---------------------------------------------------------------------------------
+
+bool KorvexViewerMainDialog::isMapShown() const {
+    return ui->MapBaseWidget->isVisible() || mapFloating_;
+}
+
+void KorvexViewerMainDialog::toggleMap() {
+    // The layout hands the freed height to the event list and takes it back.
+    ui->MapBaseWidget->setVisible(ui->MapBaseWidget->isHidden());
+}
+
+void KorvexViewerMainDialog::toggleFullScreen() {
+    const bool mapShown = !ui->MapBaseWidget->isHidden();
+    if (!fullScreen_) {
+        if (mapShown) {
+            // The map stays in view over the full-screen video.
+            ui->MapBaseWidget->setParent(this, Qt::Window | Qt::WindowStaysOnTopHint);
+            ui->MapBaseWidget->show();
+            ui->MapBaseWidget->raise();
+            mapFloating_ = true;
+        }
+        ui->EventBaseWidget->hide();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        showFullScreen();
+    } else {
+        ui->EventBaseWidget->show();
+        if (mapFloating_) {
+            ui->MapBaseWidget->setParent(ui->EventBaseWidget, Qt::Widget);
+            ui->verticalLayout->addWidget(ui->MapBaseWidget);
+            ui->MapBaseWidget->show();
+            ui->MapBaseWidget->raise();
+            mapFloating_ = false;
+        }
+        showNormal();
+        setFixedSize(1280, 768);
+    }
+    fullScreen_ = !fullScreen_;
+}
+
+std::optional<int64_t> KorvexViewerMainDialog::shownFrameTime() const {
+    const KorvexGLWidget* surface = panes_->surface(0);
+    if (surface == nullptr || !surface->picture().hasPlanes())
+        return std::nullopt;
+    return static_cast<int64_t>(surface->captureSec());
+}
+
+bool KorvexViewerMainDialog::speedInKmh() const {
+    if (mediaKind_ == kBankMedia)
+        return deviceSettings_.boolValue(QStringLiteral("Event/Diaplay_KM"), true);
+    return viewerSettings_.displayKm;
+}
+
+// ---- Selected pane and read-outs ------------------------------------------------------------
+
+void KorvexViewerMainDialog::setSelectedFactor(float factor, bool brightness) {
+    KorvexGLWidget* surface = panes_->selectedSurface();
+    if (surface == nullptr)
+        return;
+    (brightness ? surface->brightnessFactor : surface->contrastFactor) = factor;
+    surface->update();
+}
+
+void KorvexViewerMainDialog::setSelectedBrightness(float factor) {
+    setSelectedFactor(factor, true);
+}
+
+void KorvexViewerMainDialog::setSelectedContrast(float factor) {
+    setSelectedFactor(factor, false);
+}
+
+GpsFix KorvexViewerMainDialog::latestGpsFix() const {
+    return render_ ? render_->gpsRecord() : GpsFix{};
+}
+
+int KorvexViewerMainDialog::playbackVolume() const {
+    // The audio player keeps the mixer's 0..128 scale; the read-outs and the slider count to
+    // 100. Rounding up undoes the player's truncation exactly.
+    return render_ ? (render_->volume() * 100 + 127) / 128 : 0;
+}
+
+void KorvexViewerMainDialog::showFrameInfo(const H26xFrameItem& frame, int volume) {
+    info_->showFrameInfo(frame, volume);
+}
+
+void KorvexViewerMainDialog::showTimelineTime(int recordingIndex, uint32_t sec, uint32_t usec) {
+    timeline_->showTime(recordingIndex, sec, usec);
+}
+
+void KorvexViewerMainDialog::showGraphTime(int recordingIndex, uint32_t sec, uint32_t usec) {
+    graph_->showTime(recordingIndex, sec, usec);
+}
+
+void KorvexViewerMainDialog::showPosition(double latitude, double longitude, double direction) {
+    gpsBar_->showPosition(latitude, longitude, direction);
+}
+
+void KorvexViewerMainDialog::setMapPosition(double longitude, double latitude) {
+    map_->setPosition(longitude, latitude);
+}
+
+void KorvexViewerMainDialog::setZoom(float factor) {
+    info_->setZoom(factor);
+}
+
+// ---- Timeline and G-sensor graph ------------------------------------------------------------
+
+void KorvexViewerMainDialog::setPlaybackVolume(int volume) {
+    if (render_)
+        render_->setVolume(volume);
+}
+
+float KorvexViewerMainDialog::zoomSelectedPane(PaneZoom change) {
+    KorvexGLWidget* surface = panes_->selectedSurface();
+    if (surface == nullptr)
+        return 1.0f;
+    switch (change) {
+    case PaneZoom::In:
+        surface->zoomIn();
+        break;
+    case PaneZoom::Reset:
+        surface->setZoom(1.0f);
+        break;
+    case PaneZoom::Out:
+        surface->zoomOut();
+        break;
+    }
+    return surface->zoomFactor();
+}
+
+RecordingSpan KorvexViewerMainDialog::loadedRecordingSpan() const {
+    if (!read_)
+        return {};
+    return {read_->unitStartTime(), read_->unitEndTime()};
+}
+
+void KorvexViewerMainDialog::selectEventRow(int row) {
+    eventList_->selectRow(row);
+}
+
+std::vector<TelemetrySample> KorvexViewerMainDialog::gsensorSamples() const {
+    return reader_->gsensorSamples();
+}
+
+void KorvexViewerMainDialog::showSpeed(int kmh) {
+    controls_->showSpeed(kmh);
+}
+
+void KorvexViewerMainDialog::markLayoutButton(int slotCount, int selected, int mode) {
+    topMenu_->markLayoutButton(slotCount, selected, mode);
+}
+
+void KorvexViewerMainDialog::setBrightnessSilently(int value) {
+    controls_->setBrightnessSilently(value);
+}
+
+void KorvexViewerMainDialog::setContrastSilently(int value) {
+    controls_->setContrastSilently(value);
+}
+
+int KorvexViewerMainDialog::layoutMode() const {
+    return panes_->layoutMode();
+}
+
+int KorvexViewerMainDialog::selectedPane() const {
+    return panes_->selectedIndex();
+}
+
+void KorvexViewerMainDialog::decodingTooSlow(int channelCount) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, channelCount] {
+            topMenu_->markLayoutButton(channelCount, 0, TopMenuWidget::kSinglePane);
+            emit topMenu_->layoutButtons()[0]->clicked(false);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace korvex
