@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kNameTries = 64;
 constexpr int kRandomLength = 6;
+constexpr int kMaxNameBytes = 255; // NAME_MAX of the usual Linux file systems
 
 QString systemError(const QString& what, int code) {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code)));
@@ -76,7 +77,12 @@ bool OutputFile::create(const QString& finalPath) {
     const QFileInfo info(finalPath);
     const QString suffix = info.suffix();
     extension_ = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-    const QString stem = info.fileName().left(info.fileName().size() - extension_.size());
+    QString stem = info.fileName().left(info.fileName().size() - extension_.size());
+    // The temporary's name is longer than the final one: shorten it where the final name is
+    // near the file system's limit.
+    const int extra = 2 + kRandomLength + int(QFile::encodeName(extension_).size());
+    while (!stem.isEmpty() && QFile::encodeName(stem).size() + extra > kMaxNameBytes)
+        stem.chop(1);
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const QString candidate = info.path() + QStringLiteral("/.") + stem + QLatin1Char('.') +
                                   randomPart() + extension_;

@@ -23,8 +23,11 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -417,6 +420,62 @@ TEST_F(ExportTool, AFullDiskFailsWithTheReasonAndLeavesNothing) {
     EXPECT_TRUE(r.err.contains("File too large")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("nothing was exported")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(filesIn(out.path()), QStringList{});
+}
+
+TEST_F(ExportTool, AStopSignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+    QTemporaryDir cardDir;
+    BankCardLayout card;
+    card.channelCount = 1;
+    card.bankSize = 8 * 1024 * 1024;
+    card.password = "1234";
+    card.payloads = placeholderPayloadSource();
+    ForgeBank b;
+    b.startTime = int32_t(kWallStart.toSecsSinceEpoch());
+    b.durationSec = 1;
+    b.channels = 1;
+    b.framesPerChannel = 30;
+    card.banks.push_back(b);
+    ASSERT_EQ(writeBankCard(cardDir.path(), card), 0);
+
+    // The tool in a terminal of its own, as a user at a shell runs it.
+    const QByteArray program(KORVEX_TOOL_EXE);
+    const QByteArray root = cardDir.path().toUtf8(), outBase = base().toUtf8();
+    const QByteArray from = kFrom.toUtf8(), to = kTo.toUtf8();
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(s, SIG_DFL);
+        const char* argv[] = {program.constData(), "export", root.constData(), "--from",
+                              from.constData(),    "--to",   to.constData(),   "--out",
+                              outBase.constData(), nullptr};
+        execv(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    QByteArray screen;
+    const bool prompted = waitFor([&] {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+            char buffer[256];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                screen.append(buffer, int(n));
+        }
+        termios t{};
+        return screen.contains("Password:") && tcgetattr(master, &t) == 0 &&
+               (t.c_lflag & ECHO) == 0;
+    });
+    EXPECT_TRUE(prompted) << screen.toStdString();
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
+    close(master);
     EXPECT_EQ(filesIn(out.path()), QStringList{});
 }
 

@@ -71,6 +71,14 @@ TEST(OutputFile, TwoWritersNeverShareATemporaryAndAnUnfinishedOneLeavesNothing) 
     } // neither committed
     EXPECT_EQ(filesIn(dir.path()), QStringList{});
 
+    // A final name at the file system's limit still gets a temporary (a shorter one).
+    OutputFile longName;
+    const QString longFinal = dir.path() + "/" + QString(251, 'x') + ".mkv";
+    ASSERT_TRUE(longName.create(longFinal)) << longName.error().toStdString();
+    ASSERT_TRUE(longName.writeAll("x"));
+    EXPECT_EQ(longName.commit(false), OutputFile::Commit::Done);
+    EXPECT_TRUE(QFile::exists(longFinal));
+
     OutputFile missingFolder;
     EXPECT_FALSE(missingFolder.create(dir.path() + "/no/such/folder/clip-0.mkv"));
     EXPECT_TRUE(missingFolder.error().contains("No such file or directory"))
