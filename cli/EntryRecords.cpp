@@ -1,37 +1,28 @@
 #include "EntryRecords.h"
 
-#include "LoadedUnit.h"
-
 #include <algorithm>
-#include <memory>
+#include <vector>
 
 namespace korvex::cli {
-
-namespace {
-// Room for the parameter sets the reader puts in front of a video payload.
-constexpr size_t kPrefixRoom = 64 * 1024;
-} // namespace
 
 void forEachLoadedRecord(
     Reader& reader, bool backward,
     const std::function<void(const RecordHeader&, const uint8_t*, uint32_t)>& visit) {
-    // No payload is larger than the unit it was loaded from, so none is passed over for size.
-    const size_t capacity =
-        (reader.mediaKind() == kBankMedia ? std::max<size_t>(reader.bankSize(), 1)
-                                          : kRecordingBufferSize) +
-        kPrefixRoom;
-    // Left uninitialised: only the pages a payload is copied into are ever touched.
-    const std::unique_ptr<uint8_t[]> frame(new uint8_t[capacity]);
+    // As large as the largest record of the entry, so that none is passed over for size.
+    std::vector<uint8_t> frame(std::max<uint64_t>(reader.largestRecordSize(), 1));
     RecordHeader h{};
-    if (backward) {
-        bool key = false;
-        for (uint32_t n; (n = reader.readPrevRecord(frame.get(), capacity, &h, &key)) > 0;)
-            visit(h, frame.get(), n);
-        return;
+    for (;;) {
+        uint32_t n = 0;
+        if (backward) {
+            bool key = false;
+            if ((n = reader.readPrevRecord(frame.data(), frame.size(), &h, &key)) == 0)
+                return;
+        } else if ((n = reader.readNextRecord(frame.data(), frame.size(), &h)) ==
+                   Reader::kEndOfPlayList) {
+            return;
+        }
+        visit(h, frame.data(), n);
     }
-    for (uint32_t n;
-         (n = reader.readNextRecord(frame.get(), capacity, &h)) != Reader::kEndOfPlayList;)
-        visit(h, frame.get(), n);
 }
 
 QString recordTypeName(uint16_t type) {

@@ -67,6 +67,13 @@ std::vector<uint8_t> fromHvcC(const uint8_t* config, size_t size) {
     return out;
 }
 
+bool isSliceNal(int codec, uint8_t header) {
+    if (codec == kCodecH265)
+        return ((header >> 1) & 0x3f) <= 31;
+    const int type = header & 0x1f;
+    return type >= 1 && type <= 5;
+}
+
 bool isKeyNal(int codec, uint8_t header) {
     if (codec == kCodecH265) {
         const int type = (header >> 1) & 0x3f;
@@ -100,6 +107,52 @@ bool isAnnexBKeyFrame(int codec, const uint8_t* data, size_t size) {
         }
     }
     return false;
+}
+
+std::optional<bool> annexBKeyFrameFromHead(int codec, const uint8_t* head, size_t size) {
+    if (head == nullptr)
+        return std::nullopt;
+    for (size_t i = 0; i + 3 < size; ++i) {
+        if (head[i] == 0 && head[i + 1] == 0 && head[i + 2] == 1) {
+            if (isKeyNal(codec, head[i + 3]))
+                return true;
+            if (isSliceNal(codec, head[i + 3]))
+                return false;
+            i += 2;
+        }
+    }
+    return std::nullopt;
+}
+
+int nalLengthSizeOf(int codec, const uint8_t* config, size_t size) {
+    if (config == nullptr || size == 0 || startsWithStartCode(config, size) || config[0] != 1)
+        return 0;
+    // avcC: lengthSizeMinusOne in byte 4; hvcC: in byte 21.
+    const size_t at = codec == kCodecH265 ? 21 : 4;
+    return size > at ? (config[at] & 3) + 1 : 0;
+}
+
+std::vector<uint8_t> annexBFromLengthPrefixed(const uint8_t* data, size_t size, int lengthSize) {
+    std::vector<uint8_t> out;
+    if (data == nullptr || lengthSize < 1 || lengthSize > 4)
+        return out;
+    const auto width = static_cast<size_t>(lengthSize);
+    out.reserve(size + size / 8);
+    size_t at = 0;
+    while (size - at >= width) {
+        size_t length = 0;
+        for (size_t k = 0; k < width; ++k)
+            length = (length << 8) | data[at + k];
+        at += width;
+        if (length > size - at)
+            return {};
+        out.insert(out.end(), kStartCode, kStartCode + sizeof kStartCode);
+        out.insert(out.end(), data + at, data + at + length);
+        at += length;
+    }
+    if (at != size)
+        return {};
+    return out;
 }
 
 } // namespace korvex

@@ -5,6 +5,7 @@
 // against the bytes actually there, and damaged input is skipped or refused with a log line.
 #pragma once
 
+#include "BackwardList.h"
 #include "CatalogueTypes.h"
 #include "LoadedUnit.h"
 #include "PasswordCheck.h"
@@ -84,15 +85,22 @@ public:
     // ---- record reading for playback ----
     // Frame buffers are passed with their capacity; a record that does not fit is skipped
     // (logged), never written short.
+    //
+    // Memory of a loaded unit: a bank is held up to its data length, plus 45 bytes per listed
+    // record; a recording costs 45 bytes per record and its converted telemetry, its video and
+    // audio payloads being read from the file as they are handed out. A backward list adds 4
+    // bytes per record. Loads do their reading and parsing without the store's mutex and take it
+    // only to install the result.
     static constexpr uint32_t kEndOfPlayList = 0xFFFFFFFF;
 
-    // Loads bank `index` of the catalogue into the playback buffer and lists its records (from
+    // Loads bank `index` of the catalogue for playback and lists its records (from
     // `targetSerial` on when non-zero, forward or backward); 0, or -1 when the bank cannot be read.
     int loadBank(int index, const BankEntry& entry, bool reuseBuffer, bool backward,
                  uint64_t targetSerial);
-    // Loads recording `index` into the playback buffer as records; the bytes placed, below 1 when
-    // the file cannot be read. Per-recording media list every record and build no backward list.
-    // Updates the audio parameters, the channel count and the per-channel picture sizes.
+    // Loads recording `index` for playback as records, from `targetSerial` on (backward: up to
+    // it) when non-zero, with a backward list when asked; the payload bytes listed, below 1 when
+    // the file cannot be read. Updates the audio parameters, the channel count and the
+    // per-channel picture sizes.
     int64_t loadRecording(int index, const RecordingDescriptor& recording, bool reuseBuffer,
                           bool backward, uint64_t targetSerial);
     // Next record of the play list: the payload (video with its parameter sets in front) goes to
@@ -100,8 +108,12 @@ public:
     // Unlocked: only the read thread calls it, and it alone loads playback units while it runs.
     uint32_t readNextRecord(uint8_t* frame, size_t capacity, RecordHeader* header);
     // The same on the backward list; `keyFrame` tells whether the record starts a group. Returns
-    // 0 at the end (records without any bytes are passed over).
+    // 0 at the end (records without any bytes are passed over). Holds the mutex only to take the
+    // record at the cursor.
     uint32_t readPrevRecord(uint8_t* frame, size_t capacity, RecordHeader* header, bool* keyFrame);
+    // The most bytes a record of the playback unit hands out (prefix and payload), in either
+    // direction: a frame buffer this large takes every record.
+    uint64_t largestRecordSize() const;
     // Moves the read cursor to a channel-0 key frame near `time` (seconds): on the play list for
     // play modes 0 and 3, on the backward list for 5 and 8; other modes do nothing.
     void seek(int64_t time, int playMode);
@@ -117,6 +129,9 @@ public:
     QSize loadedPictureSize(int channel) const;
     size_t playListSize() const;
     size_t backwardListSize() const;
+    // Records of the playback unit passed over since it was loaded because their payload could
+    // not be read (a card pulled out, a file cut short since it was listed) or was damaged.
+    size_t unreadableRecords() const { return unreadable_; }
 
     // ---- record reading for export (own buffer, list and cursor) ----
     int loadBankForExport(const BankEntry& entry, bool reuseBuffer);
@@ -146,11 +161,14 @@ private:
                                 std::vector<RecordingDescriptor>& into);
     int catalogueFolder(const QString& folder, std::vector<RecordingDescriptor>& into);
     void finishRecordingCatalogue(std::vector<RecordingDescriptor>& list);
-    // Reads a bank into `unit` and lists its records; false when the bank cannot be read.
+    // Reads a bank into `unit` up to its data length; false when the bank cannot be read.
+    // Unlocked: the caller has emptied the unit's list under the mutex first.
     bool readBankInto(LoadedUnit& unit, const BankEntry& entry, bool reuseBuffer);
-    // Converts a recording into `unit` and records what it says about the media.
-    int64_t convertRecordingInto(LoadedUnit& unit, const RecordingDescriptor& recording,
-                                 uint16_t owner, bool reuseBuffer, ConvertedRecording& converted);
+    // Converts a recording; takes the mutex only to read the resolution codes.
+    ConvertedRecording convertRecording(const RecordingDescriptor& recording, uint16_t owner) const;
+    // With the mutex held: makes `converted` the content of `unit` and records what the file
+    // says about the media.
+    void installRecording(LoadedUnit& unit, ConvertedRecording& converted);
 
     mutable QMutex mutex_;
     QString root_;
@@ -176,10 +194,14 @@ private:
     OpenFailure lastFailure_ = OpenFailure::None;
 
     // ---- record reading ----
+    // The playback unit and its lists: replaced under mutex_ by the read thread's loads; read
+    // unlocked by that same thread (readNextRecord) and under mutex_ by everyone else.
     LoadedUnit play_;
-    std::vector<RecordHeader> backward_;
-    // Shared by the play list and the backward list; atomic because readNextRecord runs unlocked.
+    BackwardOrder backward_;
+    // Shared by the play list and the backward list; atomic because readNextRecord runs unlocked
+    // while seek (interface thread) moves it.
     std::atomic<size_t> cursor_{0};
+    std::atomic<size_t> unreadable_{0};
     std::vector<TelemetrySample> samples_;
     BankEntry currentBank_;
     uint16_t owner_ = 0;
@@ -193,6 +215,7 @@ private:
     int audioChannels_ = 0;
     CodecConfig audioConfig_;
 
+    // The export unit: loaded and read by the export thread; its list replaced under mutex_.
     LoadedUnit export_;
     std::atomic<size_t> exportCursor_{0};
 };

@@ -2,6 +2,7 @@
 // decoder restarts cleanly.
 #pragma once
 
+#include "BackwardList.h"
 #include "RecordFormat.h"
 
 #include <cstddef>
@@ -22,8 +23,10 @@ constexpr int kPlayFastReverse = 8;
 // Nothing when every record is earlier or no channel-0 key frame exists.
 std::optional<size_t> seekForwardIndex(const std::vector<RecordHeader>& list, int64_t time);
 
-// Backward list (newest first): the first record at or before `time`, then forward to the
-// nearest channel-0 key frame at or after it. Nothing when every record is later.
-std::optional<size_t> seekBackwardIndex(const std::vector<RecordHeader>& list, int64_t time);
+// Backward order (newest first, positions in `playList`): the first record at or before `time`,
+// then forward to the nearest channel-0 key frame at or after it; the result is a position in
+// `order`. Nothing when every record is later.
+std::optional<size_t> seekBackwardIndex(const std::vector<RecordHeader>& playList,
+                                        const BackwardOrder& order, int64_t time);
 
 } // namespace korvex

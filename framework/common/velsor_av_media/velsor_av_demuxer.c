@@ -132,20 +132,11 @@ static void reset_results(BRIX_AV_DEMUX_CONTEXT* ctx) {
     ctx->data_bytes = 0;
 }
 
-int64_t BRIX_AV_DEMUX_Open(BRIX_AV_DEMUX_CONTEXT* ctx, void* user) {
-    if (ctx == NULL) {
-        LOG_ERROR("Invalid handles or Param (NULL)\n");
-        return -1;
-    }
-    reset_results(ctx);
+/* Reserves a slot for ctx and opens its input; the slot index, or -1 (nothing reserved). */
+static int open_slot(BRIX_AV_DEMUX_CONTEXT* ctx, void* user, BRIX_AVDEMUX_SLOT** out) {
     char path[sizeof ctx->path];
     memcpy(path, ctx->path, sizeof path);
     path[sizeof path - 1] = '\0';
-    if ((ctx->input_mode == BRIX_AV_DEMUX_INPUT_CALLBACK && ctx->read == NULL) ||
-        (ctx->output_mode == BRIX_AV_DEMUX_OUTPUT_CALLBACK && ctx->output == NULL)) {
-        LOG_ERROR("Invalid handles or Param (NULL)\n");
-        return -1;
-    }
     struct stat info;
     if (ctx->input_mode != BRIX_AV_DEMUX_INPUT_CALLBACK && stat(path, &info) != 0) {
         LOG_ERROR("File not found: %s\n", path);
@@ -167,10 +158,32 @@ int64_t BRIX_AV_DEMUX_Open(BRIX_AV_DEMUX_CONTEXT* ctx, void* user) {
     slot->filtered = av_packet_alloc();
     if (slot->packet == NULL || slot->filtered == NULL) {
         LOG_ERROR("Not enough memory\n");
-        goto fail;
+    } else if (open_input(slot, ctx, path) == 0) {
+        *out = slot;
+        return index;
     }
-    if (open_input(slot, ctx, path) != 0)
-        goto fail;
+    release_slot(index);
+    free_slot(slot);
+    return -1;
+}
+
+int64_t BRIX_AV_DEMUX_Open(BRIX_AV_DEMUX_CONTEXT* ctx, void* user) {
+    if (ctx == NULL) {
+        LOG_ERROR("Invalid handles or Param (NULL)\n");
+        return -1;
+    }
+    reset_results(ctx);
+    if ((ctx->input_mode == BRIX_AV_DEMUX_INPUT_CALLBACK && ctx->read == NULL) ||
+        (ctx->output_mode == BRIX_AV_DEMUX_OUTPUT_CALLBACK && ctx->output == NULL)) {
+        LOG_ERROR("Invalid handles or Param (NULL)\n");
+        return -1;
+    }
+    BRIX_AVDEMUX_SLOT* slot = NULL;
+    const int index = open_slot(ctx, user, &slot);
+    if (index < 0) {
+        reset_results(ctx);
+        return -1;
+    }
     __brix_avdemux_utils_describe_tracks(slot);
     if (__brix_avdemux_utils_open_outputs(slot) != 0)
         goto fail;
@@ -188,6 +201,31 @@ fail:
     free_slot(slot);
     reset_results(ctx);
     return -1;
+}
+
+int64_t BRIX_AV_DEMUX_ListSamples(BRIX_AV_DEMUX_CONTEXT* ctx, void* user,
+                                  BRIX_AV_DEMUX_SAMPLE_CB sample_cb) {
+    if (ctx == NULL || sample_cb == NULL) {
+        LOG_ERROR("Sample listing without a context or a sample callback\n");
+        return -1;
+    }
+    reset_results(ctx);
+    if (ctx->input_mode == BRIX_AV_DEMUX_INPUT_CALLBACK && ctx->read == NULL) {
+        LOG_ERROR("Sample listing of a callback input without a read callback\n");
+        return -1;
+    }
+    BRIX_AVDEMUX_SLOT* slot = NULL;
+    const int index = open_slot(ctx, user, &slot);
+    if (index < 0) {
+        reset_results(ctx);
+        return -1;
+    }
+    __brix_avdemux_utils_describe_tracks(slot);
+    const int64_t listed = __brix_avdemux_utils_list_samples(slot, user, sample_cb);
+    release_slot(index);
+    free_slot(slot);
+    ctx->slot = -1;
+    return listed;
 }
 
 int BRIX_AV_DEMUX_Close(BRIX_AV_DEMUX_CONTEXT* ctx) {

@@ -1,6 +1,7 @@
 /* Reading half of the media library: MP4 recordings split through libavformat into per-track
- * elementary streams handed to a caller callback (or written to files), and MF2 recordings loaded
- * whole into a caller buffer with one packet list per track. Up to BRIX_AV_DEMUX_MAX_SLOT inputs
+ * elementary streams handed to a caller callback (or written to files) or listed sample by sample
+ * where the file holds them, and MF2 recordings walked chunk by chunk or loaded whole into a
+ * caller buffer with one packet list per track. Up to BRIX_AV_DEMUX_MAX_SLOT inputs
  * may be open at once in the process. */
 #ifndef VELSOR_AV_DEMUXER_H
 #define VELSOR_AV_DEMUXER_H
@@ -20,7 +21,15 @@ extern "C" {
 #define BRIX_AV_DEMUX_MAX_TRACK 64
 #define BRIX_AV_DEMUX_MAX_CHAPTER 64
 #define BRIX_AV_DEMUX_CONFIG_MAX 4096
+#define BRIX_AV_DEMUX_AUDIO_CONFIG_MAX 64
 #define BRIX_AV_DEMUX_DEFAULT_IO_SIZE (1024 * 1024)
+
+/* What a caller's read callback returns at the end of the input (libavutil's AVERROR_EOF), and
+ * the whence values its seek callback may be given besides SEEK_SET, SEEK_CUR and SEEK_END:
+ * "return the input's size" and "seek even if costly" (or-ed to the others). */
+#define BRIX_AV_DEMUX_IO_EOF (-541478725)
+#define BRIX_AV_DEMUX_SEEK_SIZE 0x10000
+#define BRIX_AV_DEMUX_SEEK_FORCE 0x20000
 
 /* Result of the read step at the end of the input, and for a bad handle. */
 #define BRIX_AV_DEMUX_END (-10)
@@ -63,6 +72,8 @@ typedef struct {
     int32_t sample_rate;
     int32_t channels;
     int32_t stream_index;
+    uint8_t config[BRIX_AV_DEMUX_AUDIO_CONFIG_MAX]; /* AAC: the AudioSpecificConfig */
+    int32_t config_len;
 } BRIX_AV_DEMUX_AUDIO_TRACK;
 
 typedef struct {
@@ -94,8 +105,21 @@ typedef struct {
     int32_t size;
 } BRIX_AV_DEMUX_CHUNK;
 
+/* One sample of a track where the file holds it: enough to read it again later. */
+typedef struct {
+    int32_t kind; /* BRIX_AV_TRACK_VIDEO, _AUDIO or _DATA */
+    int32_t stream_index;
+    int64_t pos;     /* byte position in the file */
+    int32_t size;    /* bytes as stored: video length-prefixed, AAC without ADTS header */
+    int64_t time_ms; /* decoding time in milliseconds, never negative */
+    int32_t key_frame;
+    const uint8_t* data; /* data tracks: the sample's bytes, valid during the call; else NULL */
+} BRIX_AV_DEMUX_SAMPLE;
+
 /* Returns 0 to go on; a negative value stops reading (Open then returns the bytes so far). */
 typedef int (*BRIX_AV_DEMUX_OUTPUT_CB)(void* user, const BRIX_AV_DEMUX_CHUNK* chunk);
+/* Returns 0 to go on, a negative value to stop the listing. */
+typedef int (*BRIX_AV_DEMUX_SAMPLE_CB)(void* user, const BRIX_AV_DEMUX_SAMPLE* sample);
 typedef int (*BRIX_AV_DEMUX_READ_CB)(void* user, uint8_t* buf, int size);
 typedef int64_t (*BRIX_AV_DEMUX_SEEK_CB)(void* user, int64_t offset, int whence);
 
@@ -129,6 +153,14 @@ typedef struct {
 /* Opens the input, describes its tracks, then reads it whole, handing every packet to the
  * outputs. Returns the number of bytes delivered, or -1 (no slot stays reserved). */
 int64_t BRIX_AV_DEMUX_Open(BRIX_AV_DEMUX_CONTEXT* ctx, void* user);
+/* Opens the input at ctx->path, describes its tracks into ctx and hands every sample of the
+ * described video, audio and data tracks to sample_cb, in decoding order per track, without
+ * reading video or audio payloads: the container's sample index is used, and only a file without
+ * a complete one (a fragmented file) is read through packet by packet. Samples that lie beyond
+ * the end of the file are left out. Returns the number of samples handed over, or -1; the input
+ * is closed and no slot stays reserved either way. */
+int64_t BRIX_AV_DEMUX_ListSamples(BRIX_AV_DEMUX_CONTEXT* ctx, void* user,
+                                  BRIX_AV_DEMUX_SAMPLE_CB sample_cb);
 /* Closes the input and outputs of ctx and frees its slot; 0, or -1 when ctx holds no slot. */
 int BRIX_AV_DEMUX_Close(BRIX_AV_DEMUX_CONTEXT* ctx);
 /* Number of taken slots. */
@@ -147,13 +179,15 @@ typedef struct BRIX_MF2_NODE {
 typedef struct {
     uint32_t kind; /* MF2_TAG_VIDEO, MF2_TAG_AUDIO or MF2_TAG_DATA */
     uint32_t codec;
+    /* Video: frames per second, width and height. Audio: samples per second, channel count (in
+     * width) and bits per sample (in height). A value the codecs do not allow is given as 0. */
     uint32_t rate;
     uint32_t width;
     uint32_t height;
     uint8_t config[MF2_VIDEO_CONFIG_MAX];
     uint32_t config_len;
-    uint32_t packet_count;
-    BRIX_MF2_NODE* head;
+    uint32_t packet_count; /* BRIX_AV_DEMUX_LoadMf2 only */
+    BRIX_MF2_NODE* head;   /* BRIX_AV_DEMUX_LoadMf2 only */
     BRIX_MF2_NODE* tail;
 } BRIX_MF2_TRACK;
 
@@ -168,6 +202,33 @@ typedef struct {
 } BRIX_MF2_MEDIA;
 
 #define BRIX_MF2_MAX_TRACK 64
+/* Payload bytes a scan shows of each chunk (fewer when the chunk is shorter). */
+#define BRIX_MF2_HEAD_MAX 4096
+
+/* One chunk of an MF2 file as a scan meets it. */
+typedef struct {
+    uint32_t tag;
+    uint32_t index;      /* track index within the tag's kind, as stored */
+    int32_t track;       /* position of the chunk's track in BRIX_MF2_MEDIA.tracks */
+    int64_t time_ms;     /* audio: moved back by MF2_AUDIO_LEAD_MS, never below 0 */
+    uint64_t offset;     /* position of the payload in the file */
+    uint32_t size;       /* payload bytes */
+    const uint8_t* head; /* the payload's first head_len bytes; valid during the call only */
+    uint32_t head_len;   /* size, at most BRIX_MF2_HEAD_MAX */
+} BRIX_MF2_CHUNK;
+
+/* Returns 0 to go on, a negative value to stop the scan. */
+typedef int (*BRIX_MF2_CHUNK_CB)(void* user, const BRIX_MF2_CHUNK* chunk);
+
+/* Reads the information block and the track table of the MF2 file at path into media, then
+ * walks its chunks and hands each chunk that belongs to a track to chunk_cb, without reading
+ * the payloads beyond their first bytes: a file of any size costs one small record per chunk
+ * at most. Memory use of its own is one fixed read window. Returns the payload bytes of the
+ * chunks handed over (the walk stops cleanly at a truncated or oversized chunk, an unknown tag
+ * or when chunk_cb asks), or -1 when the file is no readable MF2 file. Free media with
+ * BRIX_AV_DEMUX_FreeMf2 in either case. */
+int64_t BRIX_AV_DEMUX_ScanMf2(const char* path, BRIX_MF2_MEDIA* media, BRIX_MF2_CHUNK_CB chunk_cb,
+                              void* user);
 
 /* Loads the MF2 file at path: payloads go to buffer (capacity bytes), one node list per track into
  * media. Returns the payload bytes placed (parsing stops cleanly at a truncated or oversized chunk

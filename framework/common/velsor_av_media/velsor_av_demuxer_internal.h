@@ -40,5 +40,8 @@ int __brix_avdemux_utils_route_packet(BRIX_AVDEMUX_SLOT* slot, AVPacket* pkt);
 /* Drains the filters and writes the trailers. */
 void __brix_avdemux_utils_finish_outputs(BRIX_AVDEMUX_SLOT* slot);
 void __brix_avdemux_utils_close_outputs(BRIX_AVDEMUX_SLOT* slot);
+/* Hands every sample of the described tracks of slot->ic to cb; the number handed, or -1. */
+int64_t __brix_avdemux_utils_list_samples(BRIX_AVDEMUX_SLOT* slot, void* user,
+                                          BRIX_AV_DEMUX_SAMPLE_CB cb);
 
 #endif

@@ -64,6 +64,13 @@ static void describe_audio(BRIX_AV_DEMUX_CONTEXT* ctx, const AVStream* st, int c
     audio->sample_rate = st->codecpar->sample_rate;
     audio->channels = st->codecpar->ch_layout.nb_channels;
     audio->stream_index = st->index;
+    const AVCodecParameters* par = st->codecpar;
+    if (par->extradata_size > 0 && par->extradata_size <= BRIX_AV_DEMUX_AUDIO_CONFIG_MAX) {
+        memcpy(audio->config, par->extradata, (size_t)par->extradata_size);
+        audio->config_len = par->extradata_size;
+    } else {
+        audio->config_len = 0;
+    }
 }
 
 static void describe_chapters(BRIX_AV_DEMUX_CONTEXT* ctx, const AVFormatContext* ic) {
