@@ -84,8 +84,6 @@ int runFrames(const QStringList& args) {
     if (!entry)
         return a.value("--entry") ? 1 : 2;
     const bool backward = a.has("--backward");
-    if (backward && reader.mediaKind() != kBankMedia)
-        return fail(QStringLiteral("per-recording media are not played backwards"), 2);
 
     const bool json = a.has("--json");
     QTextStream out(stdout);

@@ -184,6 +184,9 @@ struct ForgeRecording {
     std::vector<ForgeTrailerEvent> events; // at most 64
     QString trailerName;                   // override of the name stored in the trailer
     std::shared_ptr<RecordingBodyWriter> body; // null: defaultBodyWriter()
+    // Encoded body: bytes of filler data (an H.265 filler-data unit, which decoders skip) added
+    // to every video frame, for recordings of a realistic or a very large size made quickly.
+    uint32_t videoPadding = 0;
 };
 
 QString

@@ -185,6 +185,15 @@ QByteArray adtsHeader(int sampleRate, int channels, int payloadSize) {
     return h;
 }
 
+// Appends an H.265 filler-data unit (type 38) of `bytes` bytes to every frame.
+void padFrames(MediaTrack& track, uint32_t bytes) {
+    QByteArray filler("\x00\x00\x01\x4c\x01", 5);
+    filler.append(QByteArray(int(std::max<uint32_t>(bytes, 7) - 6), '\xff'));
+    filler.append('\x80'); // the unit's trailing bits
+    for (MediaPacket& p : track.packets)
+        p.data.append(filler);
+}
+
 std::optional<RecordingMedia> encodeRecordingMedia(const ForgeRecording& r, QString& error) {
     RecordingMedia media;
     media.startMs = recordingStart(r).toMSecsSinceEpoch();
@@ -197,6 +206,8 @@ std::optional<RecordingMedia> encodeRecordingMedia(const ForgeRecording& r, QStr
             error = QString("channel %1: %2").arg(c).arg(error);
             return std::nullopt;
         }
+        if (r.videoPadding > 0)
+            padFrames(*track, r.videoPadding);
         media.video.push_back(std::move(*track));
     }
     auto audio = encodeAudio(seconds, startUs, error);

@@ -67,6 +67,8 @@ const char kHelp[] =
     "      --password P       configuration password (scrambled with the key text)\n"
     "      --no-config        no Config/DudadIda.cfg\n"
     "      --no-marker        no .Velsor.cfg\n"
+    "      --pad-frames BYTES filler data added to every encoded video frame (large files,\n"
+    "                         fast)\n"
     "      --placeholder      placeholder file bodies (an \"ftyp\" box, or the MF2 headers only)\n"
     "  smb FILE         smart-backup archive: 556-byte header, 72-byte index records, banks\n"
     "      --banks N, --channels C, --bank-size BYTES, --frames N, --duration SEC, --start EPOCH,\n"
@@ -286,6 +288,9 @@ int runRecording(const Options& o) {
     const QString flags = text(o, "--flags", "NDPP-------");
     if (flags.size() != 11 && flags.size() != 1)
         return usageError("--flags must be 11 letters (or 1)");
+    qint64 padding;
+    if (!number(o, "--pad-frames", 0, 0, 64 * 1024 * 1024, padding, e))
+        return usageError(e);
     RecordingCardLayout card;
     card.marker = !o.flags.contains("--no-marker");
     card.config = !o.flags.contains("--no-config");
@@ -301,6 +306,7 @@ int runRecording(const Options& o) {
         r.legacyTrailer = o.flags.contains("--legacy");
         r.pictures.assign(size_t(channels), QSize(width, height));
         r.body = o.flags.contains("--placeholder") ? placeholderBodyWriter() : encodedBodyWriter();
+        r.videoPadding = uint32_t(padding);
         card.recordings.push_back(r);
     }
     if (writeRecordingCard(o.target, card) != 0)
@@ -352,7 +358,8 @@ int main(int argc, char** argv) {
           {"--placeholder"},
           runSmb}},
         {"recording",
-         {{"--count", "--channels", "--duration", "--start", "--flags", "--password", "--size"},
+         {{"--count", "--channels", "--duration", "--start", "--flags", "--password", "--size",
+           "--pad-frames"},
           {"--mf2", "--legacy", "--no-config", "--no-marker", "--placeholder"},
           runRecording}},
         {"demo", {{"--kind"}, {}, runDemo}},

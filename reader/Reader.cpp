@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace korvex {
@@ -28,6 +29,13 @@ bool readAt(QFile& file, uint64_t offset, void* into, qint64 size) {
         return false;
     return file.seek(static_cast<qint64>(offset)) &&
            file.read(static_cast<char*>(into), size) == size;
+}
+
+// The same with one read call of exactly those bytes (the file's size was taken when it opened).
+bool readAt(const PayloadFile& file, uint64_t offset, void* into, size_t size) {
+    if (offset > file.size() || file.size() - offset < size)
+        return false;
+    return file.readAt(offset, static_cast<uint8_t*>(into), size);
 }
 
 QString indexPath(const QString& root, const char* extension) {
@@ -150,8 +158,8 @@ int Reader::bankChannelCount() const {
     return bankChannels_;
 }
 
-bool Reader::readBankHeaders(QFile& file, uint64_t bankStart, uint32_t size, bool archiveLayout,
-                             BankHeader& out) {
+bool Reader::readBankHeaders(const PayloadFile& file, uint64_t bankStart, uint32_t size,
+                             bool archiveLayout, BankHeader& out) {
     BankHeader first{};
     if (!readAt(file, bankStart, &first, sizeof first) || !headerInUse(first))
         return false;
@@ -257,10 +265,11 @@ int Reader::scanBanks(const QString& root) {
 
     banks_.clear();
     for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Two reads per bank, of exactly its two headers.
+        PayloadFile file;
+        if (!file.open(path))
             continue;
-        const uint64_t slotCount = static_cast<uint64_t>(file.size()) / size;
+        const uint64_t slotCount = file.size() / size;
         for (uint64_t j = 0; j < slotCount; ++j) {
             BankHeader header{};
             if (!readBankHeaders(file, j * size, size, false, header))
@@ -283,8 +292,8 @@ int Reader::scanBanks(const QString& root) {
 int Reader::openBackupFile(const QString& path) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    PayloadFile file;
+    if (!file.open(path))
         return 0;
     SmbHeader header{};
     if (!readAt(file, 0, &header, sizeof header))
@@ -303,7 +312,7 @@ int Reader::openBackupFile(const QString& path) {
         }
     }
 
-    const uint64_t fileSize = static_cast<uint64_t>(file.size());
+    const uint64_t fileSize = file.size();
     const uint64_t count = header.entryCount;
     const uint64_t firstBank = sizeof(SmbHeader) + sizeof(SmbIndexRecord) * count;
     if (header.bankSize < kFirstRecordOffset || firstBank > fileSize) {
@@ -382,36 +391,41 @@ bool Reader::catalogueRecordingFile(const QString& path, const QString& fileName
     }
     const QByteArray expected = name.left(kTrailerNameCompare);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    PayloadFile file;
+    if (!file.open(path))
         return false;
-    const qint64 size = file.size();
+    const uint64_t size = file.size();
+    // Both trailer forms lie in the last 2048 bytes: one read takes them.
+    std::array<char, kTrailerFromEnd> tail{};
+    const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, kTrailerFromEnd));
+    if (!readAt(file, size - tailSize, tail.data() + (kTrailerFromEnd - tailSize), tailSize))
+        return false;
+    file.close();
     FileTrailer trailer{};
 
     auto beginsWithName = [&](const char* bytes) {
         return std::memcmp(bytes, expected.constData(), kTrailerNameCompare) == 0;
     };
-    char legacy[kLegacyTrailerSize] = {};
-    const bool legacyRead = size >= kLegacyTrailerFromEnd &&
-                            readAt(file, size - kLegacyTrailerFromEnd, legacy, sizeof legacy);
+    const char* legacy = tail.data() + (kTrailerFromEnd - kLegacyTrailerFromEnd);
+    const bool legacyRead = size >= static_cast<uint64_t>(kLegacyTrailerFromEnd);
     if (legacyRead && beginsWithName(legacy) && beginsWithName(legacy + kLegacyNameRepeatOffset)) {
         // Legacy trailer: durations in milliseconds and 12-byte event entries.
-        std::memcpy(&trailer, legacy, sizeof legacy);
+        std::memcpy(&trailer, legacy, kLegacyTrailerSize);
         if (trailer.durationSec > 1000)
             trailer.durationSec /= 1000;
         for (int k = 0; k < kTrailerEventCount; ++k) {
             const uint32_t value =
-                readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 160 + 12 * k);
+                readLe<uint32_t>(reinterpret_cast<const uint8_t*>(legacy) + 160 + 12 * k);
             const uint32_t wide =
-                readLe<uint32_t>(reinterpret_cast<uint8_t*>(legacy) + 164 + 12 * k);
+                readLe<uint32_t>(reinterpret_cast<const uint8_t*>(legacy) + 164 + 12 * k);
             trailer.events[k].value = value;
             trailer.events[k].wideValue = wide;
         }
-    } else if (size < kTrailerFromEnd ||
-               !readAt(file, size - kTrailerFromEnd, &trailer, sizeof trailer)) {
+    } else if (size < static_cast<uint64_t>(kTrailerFromEnd)) {
         return false;
+    } else {
+        std::memcpy(&trailer, tail.data(), sizeof trailer);
     }
-    file.close();
 
     if (!beginsWithName(trailer.name))
         return false;

@@ -155,8 +155,8 @@ private:
     void setBankPictureSizes(int channels, bool archiveTable);
     // Reads a bank's first header and its second one (or the stand-in for a missing second
     // header) into `out`; false when the bank is empty.
-    bool readBankHeaders(QFile& file, uint64_t bankStart, uint32_t bankSize, bool archiveLayout,
-                         BankHeader& out);
+    bool readBankHeaders(const PayloadFile& file, uint64_t bankStart, uint32_t bankSize,
+                         bool archiveLayout, BankHeader& out);
     bool catalogueRecordingFile(const QString& path, const QString& fileName,
                                 std::vector<RecordingDescriptor>& into);
     int catalogueFolder(const QString& folder, std::vector<RecordingDescriptor>& into);

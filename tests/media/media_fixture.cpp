@@ -170,14 +170,19 @@ AVStream* addStream(AVFormatContext* oc, const EncodedStream& s, bool video) {
 
 } // namespace
 
-bool writeMp4(const std::string& path, const EncodedStream& video, const EncodedStream& audio) {
+bool writeMp4(const std::string& path, const EncodedStream& video, const EncodedStream& audio,
+              const char* movflags) {
     AVFormatContext* oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, "mp4", path.c_str()) < 0)
         return false;
     AVStream* vs = video.packets.empty() ? nullptr : addStream(oc, video, true);
     AVStream* as = audio.packets.empty() ? nullptr : addStream(oc, audio, false);
+    AVDictionary* options = nullptr;
+    if (movflags != nullptr)
+        av_dict_set(&options, "movflags", movflags, 0);
     bool ok = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-              avformat_write_header(oc, nullptr) >= 0;
+              avformat_write_header(oc, &options) >= 0;
+    av_dict_free(&options);
     AVPacket* pkt = av_packet_alloc();
     size_t vi = 0, ai = 0;
     while (ok && ((vs && vi < video.packets.size()) || (as && ai < audio.packets.size()))) {

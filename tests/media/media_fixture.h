@@ -38,8 +38,10 @@ std::vector<uint8_t> adtsFrame(const std::vector<uint8_t>& raw, int profile, int
                                int channels);
 
 // Writes an MP4 with the given streams through libavformat (video 1/kFrameRate ticks, audio in
-// samples). An empty stream is left out.
-bool writeMp4(const std::string& path, const EncodedStream& video, const EncodedStream& audio);
+// samples). An empty stream is left out. `movflags` as for ffmpeg ("frag_keyframe+empty_moov"
+// writes a fragmented file).
+bool writeMp4(const std::string& path, const EncodedStream& video, const EncodedStream& audio,
+              const char* movflags = nullptr);
 
 // A fresh empty folder under the system temporary folder, removed by the destructor.
 class TempDir {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace media_test;
 
@@ -289,6 +291,190 @@ TEST_F(Mf2Load, AbsentFileIsRefused) {
     EXPECT_EQ(-1, BRIX_AV_DEMUX_LoadMf2(dir.path("none.mf2").c_str(), buffer.data(), buffer.size(),
                                         &media));
     BRIX_AV_DEMUX_FreeMf2(&media);
+}
+
+// ---- scanning: where each chunk lies, without loading the file ----
+
+struct Scanned {
+    uint32_t tag;
+    int track;
+    int64_t timeMs;
+    uint64_t offset;
+    uint32_t size;
+    std::vector<uint8_t> head;
+};
+
+struct ScanResult {
+    int64_t result = 0;
+    BRIX_MF2_MEDIA media{};
+    std::vector<Scanned> chunks;
+    int stopAfter = -1;
+    ~ScanResult() { BRIX_AV_DEMUX_FreeMf2(&media); }
+};
+
+int keepChunk(void* user, const BRIX_MF2_CHUNK* c) {
+    auto* r = static_cast<ScanResult*>(user);
+    r->chunks.push_back({c->tag, c->track, c->time_ms, c->offset, c->size,
+                         std::vector<uint8_t>(c->head, c->head + c->head_len)});
+    return r->stopAfter >= 0 && int(r->chunks.size()) >= r->stopAfter ? -1 : 0;
+}
+
+class Mf2Scan : public Mf2Load {
+protected:
+    void scan(const std::vector<uint8_t>& file, ScanResult& out) {
+        const std::string path = dir.path("scan.mf2");
+        writeFile(path, file);
+        out.result = BRIX_AV_DEMUX_ScanMf2(path.c_str(), &out.media, keepChunk, &out);
+    }
+};
+
+TEST_F(Mf2Scan, HandsEveryChunkWithItsPlaceInTheFile) {
+    const std::vector<uint8_t> file = standard().build();
+    ScanResult r;
+    scan(file, r);
+    ASSERT_EQ(311, r.result);
+    ASSERT_EQ(4, r.media.track_count);
+    EXPECT_EQ(1920u, r.media.tracks[0].width);
+    struct Expected {
+        uint32_t tag;
+        int track;
+        int64_t timeMs;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<Expected> expected = {
+        {MF2_TAG_VIDEO, 0, 0, bytes(100, 1)}, {MF2_TAG_AUDIO, 2, 0, bytes(30, 2)},
+        {MF2_TAG_VIDEO, 1, 10, bytes(50, 3)}, {MF2_TAG_DATA, 3, 20, bytes(40, 4)},
+        {MF2_TAG_VIDEO, 0, 33, bytes(60, 5)}, {MF2_TAG_AUDIO, 2, 500, bytes(31, 6)},
+    };
+    ASSERT_EQ(expected.size(), r.chunks.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        SCOPED_TRACE(i);
+        const Scanned& c = r.chunks[i];
+        EXPECT_EQ(expected[i].tag, c.tag);
+        EXPECT_EQ(expected[i].track, c.track);
+        EXPECT_EQ(expected[i].timeMs, c.timeMs);
+        ASSERT_EQ(expected[i].payload.size(), c.size);
+        ASSERT_LE(c.offset + c.size, file.size());
+        EXPECT_EQ(expected[i].payload,
+                  std::vector<uint8_t>(file.begin() + long(c.offset),
+                                       file.begin() + long(c.offset + c.size)));
+        EXPECT_EQ(expected[i].payload, c.head); // short chunks are shown whole
+    }
+}
+
+TEST_F(Mf2Scan, ShowsTheHeadOfLargeChunksAndCrossesItsReadWindow) {
+    // Many small chunks and a few large ones, so that chunk headers fall on every side of the
+    // scan's read window.
+    Mf2Builder b;
+    b.video(1280, 720, {}).data();
+    std::vector<std::vector<uint8_t>> payloads;
+    for (int i = 0; i < 40000; i++) {
+        const size_t size = i % 1000 == 999 ? 300000 + size_t(i) : size_t(i % 7);
+        payloads.push_back(bytes(size, uint8_t(i)));
+        b.chunk(i % 3 == 0 ? MF2_TAG_DATA : MF2_TAG_VIDEO, 0, uint32_t(i), payloads.back());
+    }
+    const std::vector<uint8_t> file = b.build();
+    ScanResult r;
+    scan(file, r);
+    ASSERT_EQ(payloads.size(), r.chunks.size());
+    int64_t total = 0;
+    for (size_t i = 0; i < payloads.size(); i++) {
+        const Scanned& c = r.chunks[i];
+        ASSERT_EQ(payloads[i].size(), c.size) << i;
+        ASSERT_EQ(int64_t(i), c.timeMs);
+        const size_t shown = std::min<size_t>(c.size, BRIX_MF2_HEAD_MAX);
+        ASSERT_EQ(std::vector<uint8_t>(payloads[i].begin(), payloads[i].begin() + long(shown)),
+                  c.head)
+            << i;
+        ASSERT_EQ(payloads[i], std::vector<uint8_t>(file.begin() + long(c.offset),
+                                                    file.begin() + long(c.offset + c.size)))
+            << i;
+        total += c.size;
+    }
+    EXPECT_EQ(total, r.result);
+}
+
+TEST_F(Mf2Scan, StopsWhenTheCallerAsks) {
+    ScanResult r;
+    r.stopAfter = 2;
+    scan(standard().build(), r);
+    EXPECT_EQ(2u, r.chunks.size());
+    EXPECT_EQ(100, r.result); // the chunk that asked to stop is not counted
+}
+
+TEST_F(Mf2Scan, HostileFilesStopWithinTheFile) {
+    Mf2Builder truncatedChunk = standard();
+    truncatedChunk.chunkWithSize(MF2_TAG_VIDEO, 0, 66, 5000, bytes(100, 7));
+    Mf2Builder hugeChunk = standard();
+    hugeChunk.chunkWithSize(MF2_TAG_VIDEO, 0, 66, 0xFFFFFFF0u, bytes(16, 7));
+    std::vector<uint8_t> cutHeader = standard().build();
+    cutHeader.resize(cutHeader.size() - 31 - 10);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, -1},
+        {"garbage", bytes(300, 0x55), -1},
+        {"table_beyond_file", standard().build(-1, 0x7FFFFFF0), -1},
+        {"absurd_track_count", standard().build(0xFFFFFFFF), 311},
+        {"truncated_chunk", truncatedChunk.build(), 311},
+        {"huge_chunk_size", hugeChunk.build(), 311},
+        {"chunk_header_cut", cutHeader, 311 - 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanResult r;
+        scan(c.file, r);
+        EXPECT_EQ(c.expected, r.result);
+        int64_t sum = 0;
+        for (const Scanned& chunk : r.chunks) {
+            EXPECT_LE(chunk.offset + chunk.size, c.file.size());
+            sum += chunk.size;
+        }
+        EXPECT_EQ(std::max<int64_t>(c.expected, 0), sum);
+    }
+}
+
+TEST_F(Mf2Scan, TrackFieldsTheCodecsDoNotAllowAreGivenAsZero) {
+    struct Case {
+        const char* name;
+        uint32_t channels, rate, width, height;
+        uint32_t expectChannels, expectRate, expectWidth, expectHeight;
+    };
+    const Case cases[] = {
+        {"plausible", 2, 44100, 1920, 1080, 2, 44100, 1920, 1080},
+        {"fuzzed channel count", 0xC1233164u, 16000, 1280, 720, 0, 16000, 1280, 720},
+        {"no channels", 0, 16000, 1280, 720, 0, 16000, 1280, 720},
+        {"rate AAC cannot signal", 1, 44101, 1280, 720, 1, 0, 1280, 720},
+        {"huge picture", 1, 48000, 0x7FFFFFFF, 720, 1, 48000, 0, 0},
+        {"empty picture", 8, 8000, 1280, 0, 8, 8000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mf2Builder b;
+        b.video(c.width, c.height, {0, 0, 0, 1, 0x40}).audio({0x12, 0x10});
+        b.descs()[1].width = c.channels;
+        b.descs()[1].rate = c.rate;
+        ScanResult r;
+        scan(b.chunk(MF2_TAG_VIDEO, 0, 0, bytes(10, 1)).build(), r);
+        ASSERT_EQ(2, r.media.track_count);
+        EXPECT_EQ(c.expectWidth, r.media.tracks[0].width);
+        EXPECT_EQ(c.expectHeight, r.media.tracks[0].height);
+        EXPECT_EQ(c.expectChannels, r.media.tracks[1].width);
+        EXPECT_EQ(c.expectRate, r.media.tracks[1].rate);
+    }
+}
+
+TEST_F(Mf2Scan, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = dir.path("pipe.MF2");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ScanResult r;
+    EXPECT_EQ(-1, BRIX_AV_DEMUX_ScanMf2(fifo.c_str(), &r.media, keepChunk, &r));
+    Loaded l;
+    l.buffer.assign(64, 0);
+    EXPECT_EQ(-1, BRIX_AV_DEMUX_LoadMf2(fifo.c_str(), l.buffer.data(), l.buffer.size(), &l.media));
 }
 
 } // namespace

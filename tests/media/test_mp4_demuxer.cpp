@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 using namespace media_test;
 
@@ -320,6 +322,135 @@ TEST_F(Mp4Demux, SlotsAreHeldUntilClose) {
     for (auto& ctx : open)
         BRIX_AV_DEMUX_Close(ctx.get());
     EXPECT_EQ(0, BRIX_AV_DEMUX_SlotCount());
+}
+
+// ---- sample listing ----
+
+struct Listed {
+    int stream = -1;
+    int kind = -1;
+    int64_t pos = -1;
+    int size = -1;
+    int64_t timeMs = -1;
+    bool key = false;
+    std::vector<uint8_t> data;
+    bool operator==(const Listed& o) const {
+        return stream == o.stream && kind == o.kind && pos == o.pos && size == o.size &&
+               timeMs == o.timeMs && key == o.key && data == o.data;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Listed& l) {
+    return os << "stream " << l.stream << " at " << l.pos << " size " << l.size << " " << l.timeMs
+              << " ms" << (l.key ? " key" : "");
+}
+
+int listSample(void* user, const BRIX_AV_DEMUX_SAMPLE* s) {
+    auto* out = static_cast<std::vector<Listed>*>(user);
+    Listed l{s->stream_index, s->kind, s->pos, s->size, s->time_ms, s->key_frame != 0, {}};
+    if (s->data != nullptr)
+        l.data.assign(s->data, s->data + s->size);
+    out->push_back(l);
+    return 0;
+}
+
+// What libavformat itself reads from the file, packet by packet, in the same form.
+std::vector<Listed> referenceSamples(const std::string& path) {
+    Probe probe(path);
+    std::vector<Listed> out;
+    for (unsigned i = 0; probe.ctx != nullptr && i < probe.ctx->nb_streams; i++) {
+        const AVStream* st = probe.ctx->streams[i];
+        const int kind = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? BRIX_AV_TRACK_VIDEO
+                                                                        : BRIX_AV_TRACK_AUDIO;
+        for (AVPacket* p : probe.packets(int(i))) {
+            out.push_back(
+                {int(i),
+                 kind,
+                 p->pos,
+                 p->size,
+                 av_rescale_q_rnd(p->dts, st->time_base, AVRational{1, 1000}, AV_ROUND_DOWN),
+                 (p->flags & AV_PKT_FLAG_KEY) != 0,
+                 {}});
+            av_packet_free(&p);
+        }
+    }
+    return out;
+}
+
+std::vector<Listed> byStream(std::vector<Listed> samples) {
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const Listed& a, const Listed& b) { return a.stream < b.stream; });
+    return samples;
+}
+
+TEST_F(Mp4Demux, ListsWhereEverySampleLiesWithoutReadingIt) {
+    const std::string fragmented = dir.path("fragmented.mp4");
+    ASSERT_TRUE(writeMp4(fragmented, *video, *audio, "frag_keyframe+empty_moov"));
+    // A plain file is listed from its index, a fragmented one packet by packet: both give where
+    // libavformat finds each sample.
+    for (const std::string& path : {file, fragmented}) {
+        SCOPED_TRACE(path);
+        auto ctx = storeContext(path);
+        std::vector<Listed> listed;
+        ASSERT_EQ(BRIX_AV_DEMUX_ListSamples(ctx.get(), &listed, listSample),
+                  int64_t(video->packets.size() + audio->packets.size()));
+        EXPECT_EQ(0, BRIX_AV_DEMUX_SlotCount());
+        EXPECT_EQ(-1, ctx->slot);
+        ASSERT_EQ(1, ctx->video_count);
+        ASSERT_EQ(1, ctx->audio_count);
+        EXPECT_GT(ctx->audio[0].config_len, 1); // the AudioSpecificConfig
+        EXPECT_EQ(byStream(listed), byStream(referenceSamples(path)));
+
+        // The bytes at each position are the sample as stored: length-prefixed NAL units.
+        const std::vector<uint8_t> bytes = readFile(path);
+        const std::vector<Listed> frames = byStream(listed);
+        for (size_t i = 0; i < size_t(kFrames); i++) {
+            const Listed& f = frames[i];
+            ASSERT_EQ(BRIX_AV_TRACK_VIDEO, f.kind);
+            ASSERT_LE(uint64_t(f.pos + f.size), bytes.size());
+            const uint32_t first =
+                uint32_t(bytes[size_t(f.pos)] << 24) | uint32_t(bytes[size_t(f.pos) + 1] << 16) |
+                uint32_t(bytes[size_t(f.pos) + 2] << 8) | bytes[size_t(f.pos) + 3];
+            EXPECT_LE(first + 4, uint32_t(f.size)) << i;
+            EXPECT_EQ(i % kGop == 0, f.key) << i;
+        }
+    }
+}
+
+TEST_F(Mp4Demux, ListingLeavesOutSamplesBeyondACutFile) {
+    // Index first, media data after it: cutting the file's tail cuts the last sample.
+    const std::string faststart = dir.path("faststart.mp4");
+    ASSERT_TRUE(writeMp4(faststart, *video, *audio, "faststart"));
+    auto full = storeContext(faststart);
+    std::vector<Listed> all;
+    ASSERT_EQ(BRIX_AV_DEMUX_ListSamples(full.get(), &all, listSample),
+              int64_t(video->packets.size() + audio->packets.size()));
+    const auto last = std::max_element(
+        all.begin(), all.end(), [](const Listed& a, const Listed& b) { return a.pos < b.pos; });
+    std::vector<uint8_t> bytes = readFile(faststart);
+    bytes.resize(size_t(last->pos) + 1);
+    writeFile(faststart, bytes);
+
+    auto cut = storeContext(faststart);
+    std::vector<Listed> kept;
+    EXPECT_EQ(BRIX_AV_DEMUX_ListSamples(cut.get(), &kept, listSample), int64_t(all.size() - 1));
+    for (const Listed& l : kept)
+        EXPECT_LE(uint64_t(l.pos + l.size), bytes.size()) << l;
+}
+
+TEST_F(Mp4Demux, ListingRefusesWhatIsNoMp4) {
+    const std::string garbage = dir.path("garbage.mp4");
+    writeFile(garbage, std::vector<uint8_t>(4000, 0x5a));
+    for (const std::string& path : {garbage, dir.path("missing.mp4")}) {
+        SCOPED_TRACE(path);
+        auto ctx = storeContext(path);
+        std::vector<Listed> listed;
+        EXPECT_EQ(-1, BRIX_AV_DEMUX_ListSamples(ctx.get(), &listed, listSample));
+        EXPECT_TRUE(listed.empty());
+        EXPECT_EQ(0, BRIX_AV_DEMUX_SlotCount());
+    }
+    auto ctx = storeContext(file);
+    EXPECT_EQ(-1, BRIX_AV_DEMUX_ListSamples(ctx.get(), nullptr, nullptr));
 }
 
 } // namespace

@@ -240,7 +240,8 @@ EncodedStream encodeAac(int frames) {
 }
 
 bool writeMp4(const std::string& path, const std::vector<EncodedStream>& videos,
-              const EncodedStream& audio, const std::vector<EncodedPacket>& data) {
+              const EncodedStream& audio, const std::vector<EncodedPacket>& data,
+              const char* movflags) {
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "mp4", path.c_str()) < 0)
         return false;
@@ -293,8 +294,13 @@ bool writeMp4(const std::string& path, const std::vector<EncodedStream>& videos,
         st->time_base = AVRational{1, 1000};
         sources.push_back({st, AVRational{1, 1000}, &data, 0, 1});
     }
-    if (avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 ||
-        avformat_write_header(oc.get(), nullptr) < 0)
+    AVDictionary* options = nullptr;
+    if (movflags != nullptr)
+        av_dict_set(&options, "movflags", movflags, 0);
+    const bool opened = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+                        avformat_write_header(oc.get(), &options) >= 0;
+    av_dict_free(&options);
+    if (!opened)
         return false;
     PacketPtr pkt(av_packet_alloc());
     for (;;) {
@@ -384,7 +390,8 @@ int Mf2Builder::videoTrack(uint32_t width, uint32_t height, const std::vector<ui
     d.rate = 30;
     d.width = width;
     d.height = height;
-    std::memcpy(d.u.video.config, config.data(), config.size());
+    if (!config.empty())
+        std::memcpy(d.u.video.config, config.data(), config.size());
     d.u.video.config_len = static_cast<uint32_t>(config.size());
     const auto* p = reinterpret_cast<const uint8_t*>(&d);
     descriptors_.emplace_back(p, p + sizeof d);
@@ -399,7 +406,8 @@ int Mf2Builder::audioTrack(uint32_t rate, uint32_t channels, const std::vector<u
     d.rate = rate;
     d.width = channels;
     d.height = 16;
-    std::memcpy(d.u.audio.config, config.data(), config.size());
+    if (!config.empty())
+        std::memcpy(d.u.audio.config, config.data(), config.size());
     d.u.audio.config_len = static_cast<uint32_t>(config.size());
     const auto* p = reinterpret_cast<const uint8_t*>(&d);
     descriptors_.emplace_back(p, p + sizeof d);

@@ -83,8 +83,10 @@ EncodedStream encodeH264(int width, int height, int frames, int gop);
 EncodedStream encodeAac(int frames);
 // Writes an MP4 with the video streams, the audio stream (when it has packets) and a data
 // track of packets stamped in milliseconds.
+// `movflags` as for ffmpeg ("frag_keyframe+empty_moov" writes a fragmented file).
 bool writeMp4(const std::string& path, const std::vector<EncodedStream>& videos,
-              const EncodedStream& audio, const std::vector<EncodedPacket>& data);
+              const EncodedStream& audio, const std::vector<EncodedPacket>& data,
+              const char* movflags = nullptr);
 
 // Telemetry data packets: 12 bytes, then items.
 class DataPacketBuilder {
