@@ -80,8 +80,8 @@ int cBankLoop(const std::string& root, int files) {
             continue;
         struct stat info {};
         fstat(fd, &info);
-        const uint64_t slots = uint64_t(info.st_size) / kBankSize;
-        for (uint64_t s = 0; s < slots; ++s) {
+        const uint64_t slotCount = uint64_t(info.st_size) / kBankSize;
+        for (uint64_t s = 0; s < slotCount; ++s) {
             const off_t at = off_t(s * kBankSize);
             if (pread(fd, first, kHeaderSize, at) != ssize_t(kHeaderSize) || first[4] == 0)
                 continue;
