@@ -96,6 +96,8 @@ private:
             p.md5 = QCryptographicHash::hash(
                 QByteArray::fromRawData(reinterpret_cast<const char*>(data), size),
                 QCryptographicHash::Md5);
+            if (walk_.keepPictures)
+                p.picture.assign(data, data + size);
             it->second.done = true;
             --channels_[size_t(channel)].framesInFlight;
         };

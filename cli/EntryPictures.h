@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvex::cli {
 
@@ -21,12 +22,15 @@ struct EntryPicture {
     int width = 0;
     int height = 0;
     QByteArray md5; // 16 bytes of the packed picture
+    // The packed picture itself, only when the walk asked for pictures.
+    std::vector<uint8_t> picture;
 };
 
 struct PictureWalk {
     int entry = 0;
     bool backward = false;
     int onlyChannel = -1; // -1: every channel
+    bool keepPictures = false;
 };
 
 // Calls `visit` with each frame in the order playback shows them until it returns false.

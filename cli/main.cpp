@@ -4,6 +4,7 @@
 #include "ExportCommand.h"
 #include "FramesCommand.h"
 #include "RecordsCommand.h"
+#include "StillCommand.h"
 #include "StopSignals.h"
 #include "TelemetryCommand.h"
 
@@ -36,7 +37,7 @@ const char* kUsage =
     "      nothing half-written. Each stretch of the range no file holds (an unreadable\n"
     "      or cut-short recording, or none at all) is named on stderr.\n"
     "\n"
-    "  telemetry PATH --entry N [--format csv|gpx|json] [--password TEXT]\n"
+    "  telemetry PATH --entry N [--format csv|gpx|kml|json] [--password TEXT]\n"
     "      GPS fixes (time, status, latitude, longitude, course, speed km/h) and G-sensor\n"
     "      samples of catalogue entry N. A fix's time is the recorder's clock as the\n"
     "      viewer shows it, and in UTC whatever the computer's zone: the fix's own time\n"
@@ -44,7 +45,8 @@ const char* kUsage =
     "      setting (the computer's zone when the card has none); utc_source / utcSource\n"
     "      and the GPX point description say which. G-sensor times are the recorder's\n"
     "      clock on bank media and seconds from the first reading on per-recording media.\n"
-    "      gpx writes a GPX 1.1 track of the valid fixes.\n"
+    "      gpx writes a GPX 1.1 track of the valid fixes; kml a KML 2.2 line of them, with\n"
+    "      a placemark where an event recording begins.\n"
     "\n"
     "  records PATH --entry N [--backward] [--json] [--password TEXT]\n"
     "      The records of catalogue entry N as the viewer lists them for playback: type,\n"
@@ -62,6 +64,14 @@ const char* kUsage =
     "      --backward: in reverse-play order. --channel decodes one channel,\n"
     "      --limit stops after K frames. --json prints one array of objects with the\n"
     "      keys channel, sec, usec, frameIndex, size, width, height and md5.\n"
+    "\n"
+    "  still PATH --entry N --channel C --frame K --out FILE [--overwrite]\n"
+    "        [--password TEXT]\n"
+    "      Saves picture K (from 0, in the order frames lists them) of channel C of\n"
+    "      catalogue entry N as the viewer shows it; FILE's extension (.png, .jpg, .bmp)\n"
+    "      sets the format. An existing FILE is kept unless --overwrite. Prints FILE.\n"
+    "      A frame past the end, or one that gave no picture, is refused (status 1,\n"
+    "      no file).\n"
     "\n"
     "  --verbose (any command) shows the libraries' diagnostic lines.\n"
     "\n"
@@ -104,5 +114,7 @@ int main(int argc, char** argv) {
         return korvex::cli::runRecords(args);
     if (command == QLatin1String("frames"))
         return korvex::cli::runFrames(args);
+    if (command == QLatin1String("still"))
+        return korvex::cli::runStill(args);
     return korvex::cli::fail(QStringLiteral("unknown command %1 (see --help)").arg(command), 2);
 }

@@ -64,11 +64,12 @@ std::optional<MediaTrack> encodeVideo(int channel, QSize size, int frames, int64
     // Parameter sets go to the container (MP4 configuration, MF2 track descriptor).
     ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
-    // SAO stays on: with it off, libx265 never frees its per-row filter buffers.
+    // SAO stays on: with it off, libx265 never frees its per-row filter buffers. The colour
+    // description is the recorder's own (its parameter sets say limited-range BT.709).
     av_opt_set(
         ctx->priv_data, "x265-params",
         "log-level=error:keyint=30:min-keyint=30:scenecut=0:bframes=0:open-gop=0:info=0:sao=1:"
-        "crf=30",
+        "crf=30:range=limited:colorprim=bt709:transfer=bt709:colormatrix=bt709",
         0);
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
         error = QString("libx265 refused a %1x%2 picture").arg(size.width()).arg(size.height());

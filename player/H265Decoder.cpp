@@ -1,6 +1,7 @@
 #include "H265Decoder.h"
 
 #include "DecodedPicture.h"
+#include "FrameColour.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -114,6 +115,7 @@ int H265Decoder::deliver(const PictureSink& sink) {
             av_image_copy_to_buffer(picture_.data(), decodedFrameSize_, f->data, f->linesize,
                                     AV_PIX_FMT_YUV420P, f->width, f->height, 1);
         RecordHeader header = source->second;
+        stampPictureColour(header, pictureColourOfFrame(*f));
         inFlight_.erase(source);
         av_frame_unref(f);
         if (copied != decodedFrameSize_)

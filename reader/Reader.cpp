@@ -534,10 +534,15 @@ int Reader::selectRange(int kind, int64_t start, int64_t end) {
         bool started = false;
         for (const auto& item : catalogue) {
             const auto [from, to] = spanOf(item);
-            if (!started && from <= start && start <= to)
+            // The selection begins with the first item that overlaps the range, so a start in
+            // a gap between recordings still finds the recordings after it; it ends with the
+            // item holding the end, or before the first item beyond it.
+            if (!started && from <= end && start <= to)
                 started = true;
             if (!started)
                 continue;
+            if (from > end)
+                break;
             selection.push_back(item);
             if (from <= end && end <= to)
                 break;

@@ -13,6 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev
     xvfb xauth ffmpeg
     librsvg2-bin fonts-dejavu-core
+    poppler-utils
 )
 
 missing=()

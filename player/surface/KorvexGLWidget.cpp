@@ -1,15 +1,18 @@
 #include "KorvexGLWidget.h"
 
 #include "FrameItem.h"
+#include "StillImage.h"
+#include "YuvColour.h"
 #include "YuvShaders.h"
-#include "YuvToArgb.h"
 #include "ZoomGeometry.h"
 
 #include <QDebug>
+#include <QGenericMatrix>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>
+#include <QVector3D>
 
 #include <cstring>
 
@@ -44,14 +47,17 @@ KorvexGLWidget::~KorvexGLWidget() {
 }
 
 QImage KorvexGLWidget::toArgbImage() const {
-    const std::vector<uint32_t> argb = yuv420ToArgb(picture_);
-    if (argb.empty())
+    if (!shownPicture_)
         return QImage();
-    QImage image(picture_.width(), picture_.height(), QImage::Format_ARGB32);
-    for (int row = 0; row < picture_.height(); ++row)
-        std::memcpy(image.scanLine(row), argb.data() + static_cast<size_t>(row) * picture_.width(),
-                    static_cast<size_t>(picture_.width()) * sizeof(uint32_t));
-    return image;
+    YuvPlanes planes;
+    planes.y = picture_.y();
+    planes.u = picture_.u();
+    planes.v = picture_.v();
+    planes.width = picture_.width();
+    planes.height = picture_.height();
+    planes.chromaWidth = picture_.chromaWidth();
+    planes.chromaHeight = picture_.chromaHeight();
+    return argbImage(planes, colour_);
 }
 
 void KorvexGLWidget::updateView(H26xFrameItem* item, int mirror) {
@@ -60,6 +66,8 @@ void KorvexGLWidget::updateView(H26xFrameItem* item, int mirror) {
         // A payload that is not a whole picture of this channel's size is dropped rather than
         // read past its end; the last good picture stays.
         if (picture_.assign(owned->data(), owned->size(), mirror != 0)) {
+            colour_ = pictureColourOf(owned->header);
+            shownPicture_ = true;
             captureSec_ = owned->header.sec;
             captureUsec_ = owned->header.usec;
         } else if (picture_.hasPlanes()) {
@@ -196,6 +204,8 @@ void KorvexGLWidget::initializeGL() {
     texVLocation_ = program_->uniformLocation("tex_v");
     brightnessLocation_ = program_->uniformLocation("brightnessAdd");
     contrastLocation_ = program_->uniformLocation("contrastMult");
+    matrixLocation_ = program_->uniformLocation("yuvToRgb");
+    offsetLocation_ = program_->uniformLocation("yuvOffset");
     bindVertexArrays();
     glGenTextures(3, textures_);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -220,6 +230,11 @@ void KorvexGLWidget::paintGL() {
     program_->bind();
     program_->setUniformValue(brightnessLocation_, brightnessFactor);
     program_->setUniformValue(contrastLocation_, contrastFactor);
+    // The same matrix still capture uses, so a saved picture looks like the screen.
+    const YuvToRgb conversion = yuvToRgb(colour_);
+    program_->setUniformValue(matrixLocation_, QMatrix3x3(&conversion.matrix[0][0]));
+    program_->setUniformValue(offsetLocation_, QVector3D(conversion.offset[0], conversion.offset[1],
+                                                         conversion.offset[2]));
     // Chroma rows (and odd-width luma rows) need not be multiples of four bytes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     uploadPlane(0, picture_.y(), picture_.width(), picture_.height());

@@ -2,6 +2,7 @@
 // converting YUV to RGB in a shader with the surface's own contrast and brightness.
 #pragma once
 
+#include "PictureColour.h"
 #include "YuvPicture.h"
 
 #include <QImage>
@@ -39,7 +40,13 @@ public:
     uint32_t captureSec() const { return captureSec_; }
     uint32_t captureUsec() const { return captureUsec_; }
 
-    // The held picture as 32-bit ARGB words, one per pixel (null image without a picture).
+    // Colour description of the held picture, from its decoder.
+    PictureColour pictureColour() const { return colour_; }
+    // True once a picture has been shown (before that the surface holds black).
+    bool hasShownPicture() const { return shownPicture_; }
+
+    // The held picture as 32-bit ARGB words, one per pixel, converted as the screen converts it
+    // but without the brightness and contrast factors; a null image until a picture arrived.
     QImage toArgbImage() const;
 
     // Multipliers applied by the shader; the playback controls set them (slider / 128) on the
@@ -88,6 +95,8 @@ private:
 
     int index_;
     YuvPicture picture_;
+    PictureColour colour_;
+    bool shownPicture_ = false;
     uint32_t captureSec_ = 0;
     uint32_t captureUsec_ = 0;
 
@@ -99,6 +108,8 @@ private:
     int texVLocation_ = -1;
     int brightnessLocation_ = -1;
     int contrastLocation_ = -1;
+    int matrixLocation_ = -1;
+    int offsetLocation_ = -1;
     // Single-channel texture format: GL_RED where the context has it, else GL_LUMINANCE.
     unsigned int planeFormat_ = 0;
 

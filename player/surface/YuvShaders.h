@@ -8,9 +8,9 @@ constexpr int kVertexInLocation = 3;
 constexpr int kTextureInLocation = 4;
 
 // Legacy GLSL (attribute/varying, texture2D, gl_FragColor), as a compatibility context takes
-// it. Per pixel: R = (Y + 1.13983 V')cb, G = (Y - 0.39465 U' - 0.58060 V')cb,
-// B = (Y + 2.03211 U')cb with U' = U - 0.5, V' = V - 0.5, c contrast and b brightness;
-// luma is taken full range.
+// it. Per pixel: rgb = yuvToRgb * (yuv - yuvOffset) * c * b, with the samples in 0..1, the
+// matrix and offsets of the picture's colour description (YuvColour.h), c contrast and b
+// brightness.
 extern const char kYuvVertexShader[];
 extern const char kYuvFragmentShader[];
 

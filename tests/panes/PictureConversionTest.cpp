@@ -1,8 +1,7 @@
-// The held picture (plane copies, mirroring, refusal of short payloads) and the CPU conversion
-// to ARGB used by still capture.
+// The held picture: plane copies, mirroring, refusal of short payloads. Its conversion to RGB is
+// checked in tests/colour and, against the screen, in SurfaceGlTest.
 #include "TestPictures.h"
 #include "YuvPicture.h"
-#include "YuvToArgb.h"
 
 #include <gtest/gtest.h>
 
@@ -70,60 +69,9 @@ TEST(YuvPicture, UnusableSizesHoldNoPlanes) {
 
 TEST(YuvPicture, StartsBlackBeforeTheFirstPicture) {
     YuvPicture picture(4, 2);
-    EXPECT_EQ(yuv420ToArgb(picture), std::vector<uint32_t>(8, 0xFF000000u));
-}
-
-struct ArgbCase {
-    int y, u, v;
-    uint32_t argb;
-};
-
-// Hand-worked: R = Y + trunc(1.402 V'), G = Y - trunc(0.344 U' + 0.714 V'),
-// B = Y + trunc(1.772 U'), clamped.
-class ArgbPixel : public ::testing::TestWithParam<ArgbCase> {};
-
-TEST_P(ArgbPixel, FollowsTheCaptureFormula) {
-    const ArgbCase& c = GetParam();
-    EXPECT_EQ(yuvToArgbPixel(c.y, c.u, c.v), c.argb)
-        << std::hex << yuvToArgbPixel(c.y, c.u, c.v) << " for " << std::dec << c.y << "," << c.u
-        << "," << c.v;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArgbPixel,
-    ::testing::Values(ArgbCase{128, 128, 128, 0xFF808080u}, ArgbCase{100, 128, 200, 0xFFC83164u},
-                      ArgbCase{100, 20, 128, 0xFF648900u}, ArgbCase{250, 255, 255, 0xFFFF74FFu},
-                      ArgbCase{0, 0, 0, 0xFF008700u}, ArgbCase{255, 128, 128, 0xFFFFFFFFu}));
-
-TEST(ArgbImage, EachTwoByTwoBlockSharesItsChromaSample) {
-    // Block 0 neutral, block 1 strongly red; luma 100 everywhere.
-    const std::vector<uint8_t> packed = packedPicture(
-        4, 2, [](int, int) { return uint8_t{100}; }, [](int, int) { return uint8_t{128}; },
-        [](int x, int) { return x == 0 ? uint8_t{128} : uint8_t{200}; });
-    YuvPicture picture(4, 2);
-    ASSERT_TRUE(picture.assign(packed.data(), static_cast<int>(packed.size()), false));
-    const std::vector<uint32_t> argb = yuv420ToArgb(picture);
-    ASSERT_EQ(argb.size(), 8u);
-    for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(argb[row * 4 + 0], 0xFF646464u);
-        EXPECT_EQ(argb[row * 4 + 1], 0xFF646464u);
-        EXPECT_EQ(argb[row * 4 + 2], 0xFFC83164u);
-        EXPECT_EQ(argb[row * 4 + 3], 0xFFC83164u);
-    }
-}
-
-TEST(ArgbImage, OddSizesBorrowTheNeighbouringChroma) {
-    YuvPicture picture(5, 3); // two chroma columns, one chroma row
-    std::vector<uint8_t> packed(static_cast<size_t>(picture.packedSize()), 128);
-    std::fill(packed.begin(), packed.begin() + 15, uint8_t{100});
-    packed[static_cast<size_t>(picture.vPlaneOffset()) + 1] = 200;
-    ASSERT_TRUE(picture.assign(packed.data(), static_cast<int>(packed.size()), false));
-    const std::vector<uint32_t> argb = yuv420ToArgb(picture);
-    ASSERT_EQ(argb.size(), 15u);
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 5; ++col)
-            EXPECT_EQ(argb[row * 5 + col], col < 2 ? 0xFF646464u : 0xFFC83164u)
-                << row << "," << col;
+    EXPECT_EQ(std::vector<uint8_t>(picture.y(), picture.y() + 8), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(std::vector<uint8_t>(picture.u(), picture.u() + 2), std::vector<uint8_t>(2, 128));
+    EXPECT_EQ(std::vector<uint8_t>(picture.v(), picture.v() + 2), std::vector<uint8_t>(2, 128));
 }
 
 } // namespace

@@ -26,10 +26,13 @@ TEST_F(RangeSelection, BanksAndRecordingsCoveringARange) {
         {1010, 1020, {1}},
         {1010, 1070, {1, 2}}, // the first bank also contains 1060: the walk goes on
         {1030, 1250, {1, 2, 3}},
-        {1130, 1250, {}},     // start falls in a gap
+        {1130, 1250, {3}},    // start falls in a gap: the first bank after it
         {1210, 9999, {3, 4}}, // end beyond the catalogue
         {1060, 1060, {1}},    // a shared boundary stops at the first bank
-        {500, 1100, {}},
+        {500, 1100, {1, 2}},  // start before the catalogue
+        {1030, 1150, {1, 2}}, // end falls in a gap: nothing after it
+        {1130, 1150, {}},     // the whole range in a gap
+        {1400, 1500, {}},     // after the catalogue
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
@@ -55,7 +58,9 @@ TEST_F(RangeSelection, BanksAndRecordingsCoveringARange) {
     ASSERT_EQ(reader.openRecordFolder(card), 3);
     EXPECT_EQ(reader.selectRange(2, 1797000030, 1797000130), 2);
     EXPECT_EQ(reader.recordingSelection()[1].sequence, 2u);
-    EXPECT_EQ(reader.selectRange(2, 1797000070, 1797000130), 0);
+    // A start between two recordings begins with the next one.
+    ASSERT_EQ(reader.selectRange(2, 1797000070, 1797000130), 1);
+    EXPECT_EQ(reader.recordingSelection()[0].sequence, 2u);
     // The bank selection is left as it was.
     EXPECT_EQ(reader.bankSelection().size(), 1u);
 }
