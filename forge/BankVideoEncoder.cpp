@@ -1,7 +1,9 @@
 // libx264 encoding and slice shaping for bank media video.
 #include "BankVideoEncoder.h"
 
+#include "EncoderRate.h"
 #include "H264Bits.h"
+#include "RoadScene.h"
 #include "TestPattern.h"
 
 extern "C" {
@@ -39,8 +41,8 @@ QSize bankPictureSize(uint8_t code) {
     }
 }
 
-BankVideoEncoder::BankVideoEncoder(int channel, uint8_t code)
-    : channel_(channel), code_(code), size_(bankPictureSize(code)),
+BankVideoEncoder::BankVideoEncoder(int channel, uint8_t code, int64_t bitrate)
+    : channel_(channel), code_(code), bitrate_(bitrate), size_(bankPictureSize(code)),
       inBandHeaders_(h264::bankStreamHeader(code).isEmpty()) {
     const auto target = h264::bankParameterSets(size_.width(), size_.height());
     sets_.dstSps = target.first;
@@ -69,10 +71,10 @@ BankVideoEncoder::BankVideoEncoder(int channel, uint8_t code)
     av_opt_set(ctx_->priv_data, "preset", "ultrafast", 0);
     av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
     av_opt_set(ctx_->priv_data, "forced-idr", "1", 0);
-    av_opt_set(ctx_->priv_data, "x264-params",
-               "cabac=1:ref=1:bframes=0:8x8dct=0:weightp=0:chroma-qp-offset=4:scenecut=0:"
-               "keyint=infinite:qp=28:log=-1",
-               0);
+    const QByteArray params = "cabac=1:ref=1:bframes=0:8x8dct=0:weightp=0:chroma-qp-offset=4:"
+                              "scenecut=0:keyint=infinite:log=-1:" +
+                              rateControlParams(bitrate_, "qp=28");
+    av_opt_set(ctx_->priv_data, "x264-params", params.constData(), 0);
     if (avcodec_open2(ctx_.get(), codec, nullptr) < 0) {
         error_ = "libx264 refused the encoder settings";
         return;
@@ -92,7 +94,10 @@ QByteArray BankVideoEncoder::encode(int frameNumber, bool key, int64_t captureTi
         error_ = "out of memory";
         return QByteArray();
     }
-    drawTestPattern(frame_.get(), channel_, frameNumber, captureTimeUs);
+    if (bitrate_ > 0)
+        drawRoadScene(frame_.get(), channel_, frameNumber, captureTimeUs);
+    else
+        drawTestPattern(frame_.get(), channel_, frameNumber, captureTimeUs);
     frame_->pts = pts_++;
     frame_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(ctx_.get(), frame_.get()) < 0) {

@@ -22,7 +22,9 @@ QSize bankPictureSize(uint8_t resolutionCode);
 
 class BankVideoEncoder {
 public:
-    BankVideoEncoder(int channel, uint8_t resolutionCode);
+    // `bitrate` in bits per second: 0 encodes the test pattern at constant quality (small), a
+    // rate the road scene at that rate (what a recorder writes).
+    BankVideoEncoder(int channel, uint8_t resolutionCode, int64_t bitrate = 0);
     bool ok() const { return error_.isEmpty(); }
     QString error() const { return error_; }
     uint8_t resolutionCode() const { return code_; }
@@ -36,6 +38,7 @@ private:
 
     int channel_;
     uint8_t code_;
+    int64_t bitrate_;
     QSize size_;
     bool inBandHeaders_;
     ffmpeg::CodecContextPtr ctx_;

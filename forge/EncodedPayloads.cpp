@@ -77,6 +77,9 @@ QByteArray nmeaPayload(const PayloadRequest& r) {
 }
 
 class EncodedPayloadSource : public detail::TypedPayloadSource {
+public:
+    explicit EncodedPayloadSource(int64_t videoBitrate) : videoBitrate_(videoBitrate) {}
+
 protected:
     QByteArray audio(const PayloadRequest& r) override { return pcmPayload(r); }
     QByteArray gsensor(const PayloadRequest& r) override { return gsensorPayload(r); }
@@ -84,7 +87,7 @@ protected:
     QByteArray video(const PayloadRequest& r) override {
         ChannelState& ch = channels_[r.channel];
         if (!ch.encoder || ch.encoder->resolutionCode() != r.resolution) {
-            ch.encoder = std::make_unique<BankVideoEncoder>(r.channel, r.resolution);
+            ch.encoder = std::make_unique<BankVideoEncoder>(r.channel, r.resolution, videoBitrate_);
             ch.reported = false;
         }
         // A jump in the frame sequence starts a new stream: it can only begin with a key frame.
@@ -99,13 +102,14 @@ protected:
         return out;
     }
 
+    int64_t videoBitrate_;
     std::map<int, ChannelState> channels_;
 };
 
 } // namespace
 
-std::shared_ptr<PayloadSource> encodedPayloadSource() {
-    return std::make_shared<EncodedPayloadSource>();
+std::shared_ptr<PayloadSource> encodedPayloadSource(int64_t videoBitrate) {
+    return std::make_shared<EncodedPayloadSource>(videoBitrate);
 }
 
 } // namespace korvex::forge

@@ -51,7 +51,10 @@ public:
 // - G-sensor: 14-byte samples following the simulated drive, an impact at impactTimeUs.
 // - GPS: "$GPRMC" and "$GPGGA" sentences along a drive through Seoul, one fix per second;
 //   every fifth sentence is split across two GPS records.
-std::shared_ptr<PayloadSource> encodedPayloadSource();
+// With a video bit rate (bits per second per channel), the video is instead the road scene (a
+// textured road coming towards the camera, with sensor noise) encoded at that steady rate: the
+// size and decoding cost of a real recorder's stream.
+std::shared_ptr<PayloadSource> encodedPayloadSource(int64_t videoBitrate = 0);
 // Placeholder content, fast, for tests of structure only: arbitrary video bytes (an Annex-B
 // start code and a NAL header, then filler) and audio (a 16-bit sine), real 14-byte G-sensor
 // samples and real "$GPRMC" text.
@@ -154,7 +157,8 @@ public:
     virtual QByteArray body(const ForgeRecording& recording) = 0;
 };
 // Encoded body, what a recorder writes: per channel an H.265 video track (libx265, 30 fps, key
-// frame every 30 frames, the test pattern of the bank media at the trailer's picture size), an
+// frame every 30 frames, the test pattern of the bank media at the trailer's picture size, or the
+// road scene when the recording asks for a video bit rate), an
 // AAC audio track (16000 Hz mono, the beep) and a data track with one packet per second holding
 // a GPS item (kind 2) and a G-sensor item (kind 3, 20 readings) from the simulated drive, with an
 // impact in the middle of recordings whose class letter is "E". MP4 through libavformat, or the
@@ -187,6 +191,9 @@ struct ForgeRecording {
     // Encoded body: bytes of filler data (an H.265 filler-data unit, which decoders skip) added
     // to every video frame, for recordings of a realistic or a very large size made quickly.
     uint32_t videoPadding = 0;
+    // Encoded body: 0 for the test pattern at constant quality (small files); else the road
+    // scene encoded at this many bits per second per channel, as a recorder writes it.
+    int64_t videoBitrate = 0;
 };
 
 QString

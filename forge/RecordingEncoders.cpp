@@ -1,8 +1,10 @@
-// Encoding of per-recording media content: H.265 test pattern per channel (libx265), the beep as
-// AAC, and the telemetry packets.
+// Encoding of per-recording media content: H.265 video per channel (libx265; the test pattern at
+// constant quality, or the road scene at a bit rate), the beep as AAC, and the telemetry packets.
 #include "DataTrack.h"
+#include "EncoderRate.h"
 #include "FfmpegPtr.h"
 #include "RecordingMedia.h"
+#include "RoadScene.h"
 #include "SensorModel.h"
 #include "TestPattern.h"
 
@@ -43,7 +45,7 @@ QByteArray extradataOf(const AVCodecContext* ctx) {
 }
 
 std::optional<MediaTrack> encodeVideo(int channel, QSize size, int frames, int64_t startUs,
-                                      QString& error) {
+                                      int64_t bitrate, QString& error) {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx265");
     if (!codec) {
         error = "the H.265 encoder libx265 is not available";
@@ -66,11 +68,11 @@ std::optional<MediaTrack> encodeVideo(int channel, QSize size, int frames, int64
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
     // SAO stays on: with it off, libx265 never frees its per-row filter buffers. The colour
     // description is the recorder's own (its parameter sets say limited-range BT.709).
-    av_opt_set(
-        ctx->priv_data, "x265-params",
+    const QByteArray params =
         "log-level=error:keyint=30:min-keyint=30:scenecut=0:bframes=0:open-gop=0:info=0:sao=1:"
-        "crf=30:range=limited:colorprim=bt709:transfer=bt709:colormatrix=bt709",
-        0);
+        "range=limited:colorprim=bt709:transfer=bt709:colormatrix=bt709:" +
+        rateControlParams(bitrate, "crf=30");
+    av_opt_set(ctx->priv_data, "x265-params", params.constData(), 0);
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
         error = QString("libx265 refused a %1x%2 picture").arg(size.width()).arg(size.height());
         return std::nullopt;
@@ -93,7 +95,10 @@ std::optional<MediaTrack> encodeVideo(int channel, QSize size, int frames, int64
             return std::nullopt;
         }
         const int64_t t = startUs + int64_t(k) * 1000000 / kRecordingFrameRate;
-        drawTestPattern(frame.get(), channel, k, t);
+        if (bitrate > 0)
+            drawRoadScene(frame.get(), channel, k, t);
+        else
+            drawTestPattern(frame.get(), channel, k, t);
         frame->pts = k;
         if (avcodec_send_frame(ctx.get(), frame.get()) < 0 || !drain(ctx.get(), pkt.get(), track)) {
             error = "libx265 failed on a picture";
@@ -202,7 +207,8 @@ std::optional<RecordingMedia> encodeRecordingMedia(const ForgeRecording& r, QStr
     const int seconds = int(r.durationSec);
     const int channels = std::clamp(r.channels, 0, 8);
     for (int c = 0; c < channels; ++c) {
-        auto track = encodeVideo(c, pictureOf(r, c), seconds * kRecordingFrameRate, startUs, error);
+        auto track = encodeVideo(c, pictureOf(r, c), seconds * kRecordingFrameRate, startUs,
+                                 r.videoBitrate, error);
         if (!track) {
             error = QString("channel %1: %2").arg(c).arg(error);
             return std::nullopt;

@@ -187,10 +187,14 @@ void drawTestPattern(AVFrame* frame, int channel, int frameNumber, int64_t captu
     const int bx = bounce(frameNumber * speed * 2, w - side);
     const int by = bounce(frameNumber * speed, barsHeight - side);
     canvas.fill(bx, by, side, side, {235, 128, 128});
+    burnInLabels(frame, channel, captureTimeUs);
+}
 
-    const TextPlacement label = channelLabelPlacement(h);
+void burnInLabels(AVFrame* frame, int channel, int64_t captureTimeUs) {
+    Canvas canvas(frame);
+    const TextPlacement label = channelLabelPlacement(canvas.height());
     canvas.text(label.x, label.y, channelLabel(channel), label.dot);
-    const TextPlacement time = captureTimePlacement(h);
+    const TextPlacement time = captureTimePlacement(canvas.height());
     canvas.text(time.x, time.y, captureTimeText(captureTimeUs), time.dot);
 }
 

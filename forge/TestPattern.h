@@ -29,5 +29,7 @@ bool glyphDot(char c, int row, int column);
 
 // Draws picture `frameNumber` of `channel` into a planar YUV 4:2:0 frame (its buffers allocated).
 void drawTestPattern(AVFrame* frame, int channel, int frameNumber, int64_t captureTimeUs);
+// Burns the channel label and the capture time into a picture (what drawTestPattern ends with).
+void burnInLabels(AVFrame* frame, int channel, int64_t captureTimeUs);
 
 } // namespace korvex::forge

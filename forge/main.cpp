@@ -52,6 +52,10 @@ const char kHelp[] =
     "      --resolution CODE  resolution code of every channel (default 14 = 1280x720)\n"
     "      --password P       protect the media: marker \"qz\" and stored form (c-20) mod 256\n"
     "      --placeholder      placeholder video and audio bytes\n"
+    "      --bitrate RATE     video of a real drive instead of the test pattern: a textured road\n"
+    "                         with sensor noise, encoded at RATE bits per second per channel\n"
+    "                         (\"8M\", \"8000k\" or \"8000000\"; 8M is what recorders write at "
+    "1080p)\n"
     "  recording ROOT   per-recording media: .Velsor.cfg, Config/DudadIda.cfg (with MD5),\n"
     "                   record/REC_<sequence>_<yyyyMMdd-HHmmss>_<flags>.mp4 with trailers;\n"
     "                   MP4 tracks: H.265 video per channel, AAC audio, telemetry data\n"
@@ -69,10 +73,11 @@ const char kHelp[] =
     "      --no-marker        no .Velsor.cfg\n"
     "      --pad-frames BYTES filler data added to every encoded video frame (large files,\n"
     "                         fast)\n"
+    "      --bitrate RATE     the road scene at RATE bits per second per channel (as for bank)\n"
     "      --placeholder      placeholder file bodies (an \"ftyp\" box, or the MF2 headers only)\n"
     "  smb FILE         smart-backup archive: 556-byte header, 72-byte index records, banks\n"
     "      --banks N, --channels C, --bank-size BYTES, --frames N, --duration SEC, --start EPOCH,\n"
-    "      --event-every K, --resolution CODE, --placeholder: as for bank\n"
+    "      --event-every K, --resolution CODE, --placeholder, --bitrate RATE: as for bank\n"
     "      --password P       protect the archive (first 12 UTF-8 bytes, (b-20) mod 256)\n"
     "  demo ROOT        a pleasant card\n"
     "      --kind 1|2         1 = bank media (default): one minute of two 1280x720 channels in\n"
@@ -151,6 +156,33 @@ bool number(const Options& o, const QString& name, qint64 fallback, qint64 lo, q
     return true;
 }
 
+// A bit rate written "8M", "8000k" or "8000000" (bits per second); absent: 0.
+bool bitrate(const Options& o, qint64& out, QString& error) {
+    out = 0;
+    auto it = o.values.find("--bitrate");
+    if (it == o.values.end())
+        return true;
+    QString digits = it->second.trimmed();
+    qint64 unit = 1;
+    if (digits.endsWith('k', Qt::CaseInsensitive))
+        unit = 1000;
+    else if (digits.endsWith('M'))
+        unit = 1000000;
+    if (unit != 1)
+        digits.chop(1);
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    // libx264 and libx265 take whole kbit/s; below 100 kbit/s a picture is no longer a picture.
+    if (!ok || !(value * unit >= 100000) || !(value * unit <= 1e9)) {
+        error = QString("--bitrate must be a rate from 100k to 1000M bits per second (e.g. 8M), "
+                        "not '%1'")
+                    .arg(it->second);
+        return false;
+    }
+    out = qint64(value * double(unit));
+    return true;
+}
+
 QString text(const Options& o, const QString& name, const QString& fallback = QString()) {
     auto it = o.values.find(name);
     return it == o.values.end() ? fallback : it->second;
@@ -160,7 +192,7 @@ constexpr qint64 kDefaultStart = 1797057000; // 2026-12-12 06:30:00 UTC
 
 struct BankArgs {
     qint64 banks, channels, bankSize, slotCount, files, frames, duration, start, eventEvery,
-        resolution;
+        resolution, bitrate;
     QString version;
 };
 
@@ -185,6 +217,8 @@ bool bankArgs(const Options& o, BankArgs& a, QString& e, bool forCard) {
         return false;
     if (!number(o, "--resolution", 14, 0, 255, a.resolution, e))
         return false;
+    if (!bitrate(o, a.bitrate, e))
+        return false;
     a.version = text(o, "--version", "2");
     if (a.version.size() != 1) {
         e = "--version must be one character (e.g. 2, or 1 for the second header at 16384)";
@@ -193,8 +227,9 @@ bool bankArgs(const Options& o, BankArgs& a, QString& e, bool forCard) {
     return true;
 }
 
-std::shared_ptr<PayloadSource> payloadsFor(const Options& o) {
-    return o.flags.contains("--placeholder") ? placeholderPayloadSource() : encodedPayloadSource();
+std::shared_ptr<PayloadSource> payloadsFor(const Options& o, const BankArgs& a) {
+    return o.flags.contains("--placeholder") ? placeholderPayloadSource()
+                                             : encodedPayloadSource(a.bitrate);
 }
 
 ForgeBank makeBank(const BankArgs& a, int i, int perFile) {
@@ -229,7 +264,7 @@ int runBank(const Options& o) {
     card.fileCount = int(a.files);
     card.extension = card.indexExtension = ext.toStdString();
     card.password = text(o, "--password");
-    card.payloads = payloadsFor(o);
+    card.payloads = payloadsFor(o, a);
     for (int i = 0; i < a.banks; ++i)
         card.banks.push_back(makeBank(a, i, int(a.slotCount)));
     if (writeBankCard(o.target, card) != 0)
@@ -250,7 +285,7 @@ int runSmb(const Options& o) {
     card.bankSize = uint32_t(a.bankSize);
     card.password = text(o, "--password");
     card.slotsPerFile = int(a.slotCount);
-    card.payloads = payloadsFor(o);
+    card.payloads = payloadsFor(o, a);
     for (int i = 0; i < a.banks; ++i) {
         ForgeBank b = makeBank(a, i, int(a.slotCount));
         b.version = '2';
@@ -288,8 +323,10 @@ int runRecording(const Options& o) {
     const QString flags = text(o, "--flags", "NDPP-------");
     if (flags.size() != 11 && flags.size() != 1)
         return usageError("--flags must be 11 letters (or 1)");
-    qint64 padding;
+    qint64 padding, rate;
     if (!number(o, "--pad-frames", 0, 0, 64 * 1024 * 1024, padding, e))
+        return usageError(e);
+    if (!bitrate(o, rate, e))
         return usageError(e);
     RecordingCardLayout card;
     card.marker = !o.flags.contains("--no-marker");
@@ -307,6 +344,7 @@ int runRecording(const Options& o) {
         r.pictures.assign(size_t(channels), QSize(width, height));
         r.body = o.flags.contains("--placeholder") ? placeholderBodyWriter() : encodedBodyWriter();
         r.videoPadding = uint32_t(padding);
+        r.videoBitrate = rate;
         card.recordings.push_back(r);
     }
     if (writeRecordingCard(o.target, card) != 0)
@@ -342,10 +380,10 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
-    const QStringList bankValues{"--banks",   "--channels", "--bank-size",   "--slots",
-                                 "--files",   "--frames",   "--duration",    "--start",
-                                 "--version", "--ext",      "--event-every", "--resolution",
-                                 "--password"};
+    const QStringList bankValues{"--banks",    "--channels", "--bank-size",   "--slots",
+                                 "--files",    "--frames",   "--duration",    "--start",
+                                 "--version",  "--ext",      "--event-every", "--resolution",
+                                 "--password", "--bitrate"};
     struct Command {
         QStringList values, flags;
         std::function<int(const Options&)> run;
@@ -354,12 +392,12 @@ int main(int argc, char** argv) {
         {"bank", {bankValues, {"--placeholder"}, runBank}},
         {"smb",
          {{"--banks", "--channels", "--bank-size", "--slots", "--frames", "--duration", "--start",
-           "--event-every", "--resolution", "--password"},
+           "--event-every", "--resolution", "--password", "--bitrate"},
           {"--placeholder"},
           runSmb}},
         {"recording",
          {{"--count", "--channels", "--duration", "--start", "--flags", "--password", "--size",
-           "--pad-frames"},
+           "--pad-frames", "--bitrate"},
           {"--mf2", "--legacy", "--no-config", "--no-marker", "--placeholder"},
           runRecording}},
         {"demo", {{"--kind"}, {}, runDemo}},

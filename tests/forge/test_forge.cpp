@@ -631,6 +631,11 @@ TEST(ForgeCommand, HelpAndBadArguments) {
     EXPECT_NE(runForge({"bank", "/tmp/x", "--banks", "lots"}, &out), 0);
     EXPECT_TRUE(out.contains("--banks"));
     EXPECT_NE(runForge({"recording", "/tmp/x", "--bogus"}, &out), 0);
+    for (const char* rate : {"fast", "10", "8G", "-8M"}) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(runForge({"recording", "/tmp/x", "--bitrate", rate}, &out), 2);
+        EXPECT_TRUE(out.contains("--bitrate must be a rate")) << out.constData();
+    }
 }
 
 TEST(ForgeCommand, WritesCards) {
@@ -661,4 +666,15 @@ TEST(ForgeCommand, WritesCards) {
     EXPECT_TRUE(mp4.contains("hvcC"));
     EXPECT_TRUE(mp4.contains("mdat"));
     EXPECT_NE(runForge({"recording", dir.path() + "/x", "--size", "wide"}), 0);
+
+    // A bit rate fills the file as a recorder would: two seconds at 1 Mbit/s are about 250 kB
+    // of video, where the test pattern above took a few kB per second.
+    ASSERT_EQ(runForge({"recording", dir.path() + "/rate", "--count", "1", "--channels", "1",
+                        "--duration", "2", "--size", "640x360", "--bitrate", "1M"}),
+              0);
+    const QStringList rated = QDir(dir.path() + "/rate/record").entryList(QDir::Files);
+    ASSERT_EQ(rated.size(), 1);
+    const qint64 ratedSize = QFileInfo(dir.path() + "/rate/record/" + rated[0]).size();
+    EXPECT_GT(ratedSize, 175000);
+    EXPECT_LT(ratedSize, 400000);
 }
