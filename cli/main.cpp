@@ -4,6 +4,7 @@
 #include "ExportCommand.h"
 #include "FramesCommand.h"
 #include "RecordsCommand.h"
+#include "SettingsCommand.h"
 #include "StillCommand.h"
 #include "StopSignals.h"
 #include "TelemetryCommand.h"
@@ -73,6 +74,15 @@ const char* kUsage =
     "      A frame past the end, or one that gave no picture, is refused (status 1,\n"
     "      no file).\n"
     "\n"
+    "  settings PATH [--json] [--set KEY=VALUE ...] [--password TEXT]\n"
+    "      The recorder settings of a card folder, one KEY=VALUE line each (bank media:\n"
+    "      the index file's settings block; per-recording media: Config/DudadIda.cfg).\n"
+    "      --set changes a setting as the setup dialog's OK does; every value is\n"
+    "      checked first, and one bad value writes nothing (status 1). Bank media get\n"
+    "      only the changed bytes of the index file rewritten; per-recording media a new\n"
+    "      configuration file with its digest and the \".mod\" marker for the recorder.\n"
+    "      Settings marked read-only in --json output are the recorder's to set.\n"
+    "\n"
     "  --verbose (any command) shows the libraries' diagnostic lines.\n"
     "\n"
     "Exit status: 0 on success, 1 when the media could not be opened or a file could\n"
@@ -116,5 +126,7 @@ int main(int argc, char** argv) {
         return korvex::cli::runFrames(args);
     if (command == QLatin1String("still"))
         return korvex::cli::runStill(args);
+    if (command == QLatin1String("settings"))
+        return korvex::cli::runSettings(args);
     return korvex::cli::fail(QStringLiteral("unknown command %1 (see --help)").arg(command), 2);
 }

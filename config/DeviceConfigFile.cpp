@@ -76,22 +76,15 @@ int readConfigFile(const QString& path, uint8_t* block) {
 }
 
 int writeConfigFile(const QString& path, const uint8_t* block) {
-    auto buffer = allocateZeroed(kConfigFileSize);
-    if (!buffer) {
-        CONFIG_LOG_ERROR("Not enough memory\n");
-        return -1;
-    }
-    transferDeviceConfig(block, buffer.get());
-    const QByteArray digest = md5Hex(buffer.get(), kDeviceConfigSize);
-    std::memcpy(buffer.get() + kDigestOffset, digest.constData(), size_t(kDigestSize));
-    // the 96 bytes after the digest stay zero
+    const QByteArray image = deviceConfigFileImage(block);
+    const auto* buffer = reinterpret_cast<const uint8_t*>(image.constData());
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         CONFIG_LOG_ERROR("Fail to file open!!! %s\n", qUtf8Printable(path));
         return -1;
     }
-    const qint64 put = file.write(reinterpret_cast<const char*>(buffer.get()), kConfigFileSize);
+    const qint64 put = file.write(reinterpret_cast<const char*>(buffer), kConfigFileSize);
     const bool flushed = file.flush();
     file.close();
     if (put != kConfigFileSize || !flushed) {
@@ -102,6 +95,16 @@ int writeConfigFile(const QString& path, const uint8_t* block) {
 }
 
 } // namespace
+
+QByteArray deviceConfigFileImage(const uint8_t* block) {
+    QByteArray image(kConfigFileSize, '\0');
+    auto* buffer = reinterpret_cast<uint8_t*>(image.data());
+    transferDeviceConfig(block, buffer);
+    const QByteArray digest = md5Hex(buffer, kDeviceConfigSize);
+    std::memcpy(buffer + kDigestOffset, digest.constData(), size_t(kDigestSize));
+    // the 96 bytes after the digest stay zero
+    return image;
+}
 
 int BRIX_Nolx2Viewer(const QString& path, uint8_t* block, int direction) {
     if (block == nullptr)

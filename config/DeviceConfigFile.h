@@ -17,6 +17,10 @@ constexpr int kMaxConfigFileSize = 3145728; // larger files are refused
 // the file. Returns 0 on success, -1 on every failure (each failure writes a LOG_ERROR line).
 int BRIX_Nolx2Viewer(const QString& path, uint8_t* block, int direction);
 
+// The 19,136 bytes of "DudadIda.cfg" for a block: the block as the file carries it, its digest
+// and the zero tail.
+QByteArray deviceConfigFileImage(const uint8_t* block);
+
 // Reads the media's "Config/DudadIda.cfg" (the path the recording store holds) into the block.
 int readMediaConfig(const QString& path, uint8_t* block);
 

@@ -49,6 +49,8 @@ bool saveViewerSettings(const ViewerSettings& s) {
     for (int i = 0; i < 4; ++i)
         ini.setValue(mirrorKey(i), s.mirror[i]);
     ini.setValue("Viewer/Password", s.password);
+    // The speed unit is saved with the rest, or the choice would be lost at the next start.
+    ini.setValue("Event/Diaplay_KM", s.displayKm);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

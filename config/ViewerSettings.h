@@ -33,7 +33,7 @@ QString mirrorKey(int index);
 // could not be created.
 bool initViewerSettings(ViewerSettings& settings);
 
-// Writes the information and viewer keys of "config.ini" (all but "Event/Diaplay_KM").
+// Writes the information and viewer keys of "config.ini" and the speed unit.
 // False when the file could not be written.
 bool saveViewerSettings(const ViewerSettings& settings);
 

@@ -50,7 +50,7 @@ TEST_F(ViewerSettingsTest, InitReadsTheSpeedUnit) {
     EXPECT_FALSE(s.displayKm);
 }
 
-TEST_F(ViewerSettingsTest, SaveWritesInformationAndViewerKeysOnly) {
+TEST_F(ViewerSettingsTest, SaveWritesInformationViewerKeysAndSpeedUnit) {
     ViewerSettings s;
     initViewerSettings(s);
     s.company = "Acme";
@@ -79,7 +79,7 @@ TEST_F(ViewerSettingsTest, SaveWritesInformationAndViewerKeysOnly) {
     EXPECT_FALSE(ini.value("Viewer/Mirror_Cam3").toBool());
     EXPECT_TRUE(ini.value("Viewer/Mirror_Cam4").toBool());
     EXPECT_EQ("secret", ini.value("Viewer/Password").toString());
-    EXPECT_FALSE(ini.contains("Event/Diaplay_KM"));
+    EXPECT_FALSE(ini.value("Event/Diaplay_KM", true).toBool()); // the speed unit is kept
 
     ViewerSettings back;
     initViewerSettings(back);
@@ -87,5 +87,5 @@ TEST_F(ViewerSettingsTest, SaveWritesInformationAndViewerKeysOnly) {
     EXPECT_EQ("/x/smb", back.smartBackupFolder);
     EXPECT_TRUE(back.mirror[3]);
     EXPECT_EQ("secret", back.password);
-    EXPECT_TRUE(back.displayKm); // not saved by saveViewerSettings
+    EXPECT_FALSE(back.displayKm);
 }
