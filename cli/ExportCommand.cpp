@@ -1,5 +1,6 @@
 #include "ExportCommand.h"
 
+#include "CardTimeZone.h"
 #include "ChannelChoice.h"
 #include "CommandLine.h"
 #include "ExportPaths.h"
@@ -69,6 +70,59 @@ std::optional<SubtitleOptions> parseSubtitles(const std::optional<QString>& text
     return options;
 }
 
+// --burn-in and the options that shape it; nullopt (with the message printed) when one is wrong.
+std::optional<BurnInOptions> parseBurnIn(const Arguments& a, const Reader& reader,
+                                         QString* zoneText) {
+    BurnInOptions options;
+    const std::optional<SubtitleOptions> fields = parseSubtitles(a.value("--burn-in"));
+    if (!fields) {
+        fail(QStringLiteral("--burn-in takes date, speed and location, comma-separated"), 2);
+        return std::nullopt;
+    }
+    options.dateTime = fields->dateTime;
+    options.speed = fields->speed;
+    options.location = fields->location;
+    if (const std::optional<QString> q = a.value("--quality")) {
+        bool ok = false;
+        options.quality = q->toInt(&ok);
+        if (!ok || options.quality < 0 || options.quality > 51) {
+            fail(QStringLiteral("--quality is 0 (lossless) to 51 (smallest); 18 to 23 look like "
+                                "the source"),
+                 2);
+            return std::nullopt;
+        }
+    }
+    if (const std::optional<QString> unit = a.value("--speed-unit")) {
+        if (*unit != QLatin1String("kmh") && *unit != QLatin1String("mph")) {
+            fail(QStringLiteral("--speed-unit is kmh or mph"), 2);
+            return std::nullopt;
+        }
+        options.unit = *unit == QLatin1String("mph") ? SpeedUnit::Mph : SpeedUnit::Kmh;
+    }
+    const std::optional<QString> zone = a.value("--zone");
+    if (!zone || *zone == QLatin1String("card")) {
+        const CardTimeZone card = cardTimeZone(reader);
+        options.zone = card.zone;
+        *zoneText = card.description();
+    } else {
+        const QTimeZone chosen(zone->toUtf8());
+        if (!chosen.isValid()) {
+            fail(QStringLiteral("--zone %1 is not a time zone (\"card\", or a name such as "
+                                "Europe/Berlin or UTC)")
+                     .arg(*zone),
+                 2);
+            return std::nullopt;
+        }
+        options.zone = chosen;
+        *zoneText = QString::fromUtf8(chosen.id());
+    }
+    if ((a.value("--quality") || a.value("--speed-unit") || zone) && !options.any()) {
+        fail(QStringLiteral("--quality, --speed-unit and --zone go with --burn-in"), 2);
+        return std::nullopt;
+    }
+    return options;
+}
+
 QString stamp(int64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -121,7 +175,9 @@ void printLine(const QString& text) {
 } // namespace
 
 int runExport(const QStringList& args) {
-    const Arguments a(args, {"--from", "--to", "--out", "--channels", "--subtitles", "--password"},
+    const Arguments a(args,
+                      {"--from", "--to", "--out", "--channels", "--subtitles", "--password",
+                       "--burn-in", "--quality", "--speed-unit", "--zone"},
                       {"--audio", "--overwrite"});
     if (!a.ok())
         return fail(a.error(), 2);
@@ -164,6 +220,15 @@ int runExport(const QStringList& args) {
     if (channels.isEmpty())
         return fail(QStringLiteral("none of the channels exists on this media (it has %1)")
                         .arg(channelCount));
+    QString zoneText;
+    const std::optional<BurnInOptions> burnIn = parseBurnIn(a, reader, &zoneText);
+    if (!burnIn)
+        return 2;
+    if (burnIn->any())
+        printLine(QStringLiteral("burning in: times in %1, speed in %2, H.264 quality %3")
+                      .arg(zoneText, burnIn->unit == SpeedUnit::Mph ? QStringLiteral("mph")
+                                                                    : QStringLiteral("km/h"))
+                      .arg(burnIn->quality));
 
     SaveToFileThread thread(reader);
     thread.setDateTime(subtitles->dateTime);
@@ -171,6 +236,7 @@ int runExport(const QStringList& args) {
     thread.setLocation(subtitles->location);
     thread.setSaveAudio(a.has("--audio"));
     thread.setOverwrite(a.has("--overwrite"));
+    thread.setBurnIn(*burnIn);
     // Nothing to show a final progress value to: close the files straight away.
     thread.setSettleDelay(0);
     ProgressBar bar;

@@ -7,8 +7,11 @@
 #include "MediaArgument.h"
 #include "RouteCollector.h"
 #include "RouteWriters.h"
+#include "TripRoute.h"
+#include "Trips.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTextStream>
 
 namespace korvex::cli {
@@ -48,10 +51,37 @@ void addEntryEvent(const Reader& reader, const RecorderClock& clock, int entry, 
     route.events.push_back({start, clock.utcMs(start * 1000), label});
 }
 
+// The trip numbered by --trip; prints the reason when there is none.
+std::optional<Trip> tripArgument(const Reader& reader, const QString& text) {
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    const std::vector<Trip> trips = tripsOf(reader);
+    if (!ok || number < 0 || size_t(number) >= trips.size()) {
+        fail(
+            QStringLiteral("trip %1 does not exist: the media has %2 trips (see the trips command)")
+                .arg(text)
+                .arg(trips.size()));
+        return std::nullopt;
+    }
+    return trips[size_t(number)];
+}
+
+void writeRoute(const QString& format, const Route& route, const QJsonObject& extra) {
+    QTextStream out(stdout);
+    if (format == "csv")
+        writeRouteCsv(out, route);
+    else if (format == "json")
+        writeRouteJson(out, route, extra);
+    else if (format == "kml")
+        writeRouteKml(out, route);
+    else
+        writeRouteGpx(out, route);
+}
+
 } // namespace
 
 int runTelemetry(const QStringList& args) {
-    const Arguments a(args, {"--entry", "--format", "--password"}, {});
+    const Arguments a(args, {"--entry", "--trip", "--format", "--password"}, {});
     if (!a.ok())
         return fail(a.error(), 2);
     if (a.positional().size() != 1)
@@ -62,6 +92,25 @@ int runTelemetry(const QStringList& args) {
     Reader reader;
     if (!openMediaArgument(reader, a.positional().first(), a.value("--password")))
         return 1;
+    if (a.value("--trip")) {
+        if (a.value("--entry"))
+            return fail(QStringLiteral("--entry and --trip exclude each other"), 2);
+        const std::optional<Trip> trip = tripArgument(reader, *a.value("--trip"));
+        if (!trip)
+            return 1;
+        Route route = collectTripRoute(reader, *trip, nullptr);
+        route.name = QStringLiteral("%1 trip %2")
+                         .arg(QFileInfo(a.positional().first()).fileName())
+                         .arg(trip->number);
+        QJsonArray entries;
+        for (int e : trip->entries)
+            entries.append(e);
+        writeRoute(format, route,
+                   QJsonObject{{"mediaKind", reader.mediaKind()},
+                               {"trip", trip->number},
+                               {"entries", entries}});
+        return 0;
+    }
     const std::optional<int> entry = entryArgument(reader, a.value("--entry"));
     if (!entry)
         return a.value("--entry") ? 1 : 2;
@@ -70,20 +119,10 @@ int runTelemetry(const QStringList& args) {
 
     const RecorderClock clock(reader);
     Route route = entryRoute(reader, clock);
-    route.name = QStringLiteral("%1 entry %2")
-                     .arg(QFileInfo(a.positional().first()).fileName())
-                     .arg(*entry);
+    route.name =
+        QStringLiteral("%1 entry %2").arg(QFileInfo(a.positional().first()).fileName()).arg(*entry);
     addEntryEvent(reader, clock, *entry, route);
-    QTextStream out(stdout);
-    if (format == "csv")
-        writeRouteCsv(out, route);
-    else if (format == "json")
-        writeRouteJson(out, route,
-                       QJsonObject{{"mediaKind", reader.mediaKind()}, {"entry", *entry}});
-    else if (format == "kml")
-        writeRouteKml(out, route);
-    else
-        writeRouteGpx(out, route);
+    writeRoute(format, route, QJsonObject{{"mediaKind", reader.mediaKind()}, {"entry", *entry}});
     return 0;
 }
 

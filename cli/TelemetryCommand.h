@@ -4,7 +4,7 @@
 
 namespace korvex::cli {
 
-// korvex-tool telemetry PATH --entry N [--format csv|gpx|kml|json] [--password TEXT]
+// korvex-tool telemetry PATH (--entry N | --trip K) [--format csv|gpx|kml|json] [--password TEXT]
 int runTelemetry(const QStringList& args);
 
 } // namespace korvex::cli

@@ -8,6 +8,7 @@
 #include "StillCommand.h"
 #include "StopSignals.h"
 #include "TelemetryCommand.h"
+#include "TripsCommand.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,8 @@ const char* kUsage =
     "\n"
     "  export PATH --from TIME --to TIME --out BASE [--channels all|0,1,..] [--audio]\n"
     "         [--subtitles date,speed,location] [--overwrite] [--password TEXT]\n"
+    "         [--burn-in date,speed[,location] [--quality CRF] [--speed-unit kmh|mph]\n"
+    "          [--zone card|ZONE]]\n"
     "      Exports the range to BASE-<channel>.mkv per channel (video from the channel's\n"
     "      first key frame in the range; sound with --audio) and, with --subtitles,\n"
     "      BASE-<channel>.smi captions, one per second. TIME is \"yyyy-MM-dd HH:mm:ss\"\n"
@@ -37,8 +40,14 @@ const char* kUsage =
     "      failed write, a stop signal or a second export to the same name leaves\n"
     "      nothing half-written. Each stretch of the range no file holds (an unreadable\n"
     "      or cut-short recording, or none at all) is named on stderr.\n"
+    "      --burn-in draws the capture date and time, the speed and the position onto the\n"
+    "      pictures and encodes them again as H.264 (libx264) at the same size, every\n"
+    "      picture kept, the sound copied as it is; --quality is x264's constant rate\n"
+    "      factor (default 20), --speed-unit the unit shown (default kmh), --zone the\n"
+    "      zone of the times shown (default: the card's own setting); the picture shows\n"
+    "      the zone's UTC offset. Without --burn-in the video is copied unchanged.\n"
     "\n"
-    "  telemetry PATH --entry N [--format csv|gpx|kml|json] [--password TEXT]\n"
+    "  telemetry PATH (--entry N | --trip K) [--format csv|gpx|kml|json] [--password TEXT]\n"
     "      GPS fixes (time, status, latitude, longitude, course, speed km/h) and G-sensor\n"
     "      samples of catalogue entry N. A fix's time is the recorder's clock as the\n"
     "      viewer shows it, and in UTC whatever the computer's zone: the fix's own time\n"
@@ -47,7 +56,18 @@ const char* kUsage =
     "      and the GPX point description say which. G-sensor times are the recorder's\n"
     "      clock on bank media and seconds from the first reading on per-recording media.\n"
     "      gpx writes a GPX 1.1 track of the valid fixes; kml a KML 2.2 line of them, with\n"
-    "      a placemark where an event recording begins.\n"
+    "      a placemark where an event recording begins. --trip K writes the whole of trip\n"
+    "      K (see trips) as one track: one fix per second at its own time, in time order,\n"
+    "      across the trip's files.\n"
+    "\n"
+    "  trips PATH [--json] [--password TEXT]\n"
+    "      The drives on the media: runs of catalogue entries, in time order, each starting\n"
+    "      at most 60 s after the run so far ends (event recordings made during a drive\n"
+    "      belong to it). Per trip: number (from 0), start and end (ISO 8601 in the card's\n"
+    "      zone, with its offset), distance in km and top speed in km/h along its GPS\n"
+    "      fixes, and its catalogue entries. --json prints an array of objects with the\n"
+    "      keys trip, start, end, startEpoch, endEpoch, entries, distanceKm, maxSpeedKmh,\n"
+    "      fixes and zone.\n"
     "\n"
     "  records PATH --entry N [--backward] [--json] [--password TEXT]\n"
     "      The records of catalogue entry N as the viewer lists them for playback: type,\n"
@@ -120,6 +140,8 @@ int main(int argc, char** argv) {
         return korvex::cli::runExport(args);
     if (command == QLatin1String("telemetry"))
         return korvex::cli::runTelemetry(args);
+    if (command == QLatin1String("trips"))
+        return korvex::cli::runTrips(args);
     if (command == QLatin1String("records"))
         return korvex::cli::runRecords(args);
     if (command == QLatin1String("frames"))

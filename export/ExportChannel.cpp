@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace korvex {
@@ -54,6 +56,21 @@ void ExportChannel::begin(const QString& channelBase, const SubtitleOptions& sub
     audioFrames_ = 0;
     wroteSubtitles_ = false;
     error_.clear();
+    burnIn_ = BurnInOptions{};
+    burnInClock_.reset();
+    stamps_.clear();
+    lastStampSec_ = -1;
+}
+
+void ExportChannel::setBurnIn(const BurnInOptions& options, const RecorderClock& clock) {
+    burnIn_ = options;
+    burnInClock_ = clock;
+}
+
+void ExportChannel::setBurnInHooks(std::function<void(int, int)> progress,
+                                   std::function<bool()> stop) {
+    burnInProgress_ = std::move(progress);
+    burnInStop_ = std::move(stop);
 }
 
 bool ExportChannel::open(const ChannelFormat& f) {
@@ -102,9 +119,10 @@ int ExportChannel::write(int type, const RecordHeader& h, const uint8_t* data, i
     const int64_t recordMs = int64_t(h.sec) * 1000 + h.usec / 1000;
     int result = -1;
     int writeError = 0;
+    int64_t at = 0;
     {
         QMutexLocker lock(&store_.mutex());
-        int64_t at = clock_.advance(recordMs);
+        at = clock_.advance(recordMs);
         at = strictlyAfter(at, type == AVMUXER_BUFFER_VIDEO ? lastVideoMs_ : lastAudioMs_);
         result = Avmuxer_Write(nullptr, output_.get(), type,
                                type == AVMUXER_BUFFER_VIDEO ? h.channel : channel_, at, 0, data,
@@ -122,6 +140,11 @@ int ExportChannel::write(int type, const RecordHeader& h, const uint8_t* data, i
     if (type == AVMUXER_BUFFER_VIDEO) {
         ++videoFrames_;
         captions_.addVideoFrame(h.sec, telemetry_);
+        if (burnIn_.any() && burnInClock_ && int64_t(h.sec) != lastStampSec_) {
+            lastStampSec_ = h.sec;
+            stamps_.push_back(
+                {at, overlayText(burnInClock_->utcMs(int64_t(h.sec) * 1000), telemetry_, burnIn_)});
+        }
     } else {
         ++audioFrames_;
     }
@@ -171,6 +194,10 @@ ExportChannel::Finish ExportChannel::finish(bool replace) {
         videoFile_.discard();
         return Finish::Failed;
     }
+    if (burnIn_.any() && !burnInto()) {
+        videoFile_.discard();
+        return Finish::Failed;
+    }
     // Both files are complete on the disk before either takes its final name.
     OutputFile captionFile;
     const bool wantCaptions = captions_.options().any();
@@ -202,6 +229,34 @@ ExportChannel::Finish ExportChannel::finish(bool replace) {
     }
     wroteSubtitles_ = true;
     return Finish::Written;
+}
+
+bool ExportChannel::burnInto() {
+    OutputFile burned;
+    if (!burned.create(videoPath())) {
+        error_ = burned.error();
+        return false;
+    }
+    BurnInHooks hooks;
+    hooks.expectedPictures = videoFrames_;
+    hooks.progress = burnInProgress_;
+    hooks.stop = burnInStop_;
+    const BurnInOutcome outcome =
+        burnInFile(videoFile_.temporaryPath(), burned.temporaryPath(), stamps_, burnIn_, hooks);
+    if (outcome.result != BurnInResult::Done) {
+        error_ = QStringLiteral("%1: %2").arg(videoPath(), burnInResultText(outcome));
+        return false;
+    }
+    // The burned file takes the place of the plain one, under the name that is committed.
+    const QByteArray from = QFile::encodeName(burned.temporaryPath());
+    const QByteArray to = QFile::encodeName(videoFile_.temporaryPath());
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        error_ = QStringLiteral("cannot write %1: %2")
+                     .arg(videoPath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    videoFrames_ = outcome.pictures;
+    return true;
 }
 
 void ExportChannel::abandon() {

@@ -3,6 +3,8 @@
 // written under temporary names and put in place only when the channel finishes whole.
 #pragma once
 
+#include "BurnIn.h"
+#include "CardTimeZone.h"
 #include "OutputClock.h"
 #include "OutputFile.h"
 #include "Reader.h"
@@ -13,7 +15,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvex {
@@ -46,6 +50,15 @@ public:
     // writing "<channelBase>.mkv" and "<channelBase>.smi".
     void begin(const QString& channelBase, const SubtitleOptions& subtitles, bool saveAudio);
 
+    // Asks for text burned into the pictures (after begin()): finish() then decodes the file,
+    // draws the text and encodes it again before it takes its name. `clock` turns record times
+    // into UTC for the text.
+    void setBurnIn(const BurnInOptions& options, const RecorderClock& clock);
+    bool burnsIn() const { return burnIn_.any(); }
+    // Called from finish() on the export thread while the pictures are burned in.
+    void setBurnInHooks(std::function<void(int done, int expected)> progress,
+                        std::function<bool()> stop);
+
     // Creates the Matroska file under a temporary name; false with error() when that fails.
     bool open(const ChannelFormat& format);
     bool hasOutput() const { return output_ != nullptr; }
@@ -69,8 +82,8 @@ public:
         Exists,         // the final name was taken meanwhile; nothing replaced, all removed
         Failed,         // writing failed (error()); everything written was removed
     };
-    // Finishes the Matroska file and the captions and puts them in place, replacing existing
-    // files only when `replace`.
+    // Finishes the Matroska file (burning the overlay in when asked) and the captions and puts
+    // them in place, replacing existing files only when `replace`.
     Finish finish(bool replace);
     // Drops the output and removes everything written (a stopped export).
     void abandon();
@@ -92,6 +105,8 @@ private:
     };
     // Closes the muxer; the libav error of the first failed write or of the trailer, or 0.
     int closeOutput();
+    // Replaces the finished temporary file by one with the overlay; false with error().
+    bool burnInto();
 
     const int channel_;
     // Its lock serialises the muxer calls of this channel; its carry buffer holds "$GPRMC" text
@@ -109,6 +124,13 @@ private:
     SamiCaptions captions_;
     CaptionTelemetry telemetry_;
     std::vector<TelemetrySample> samples_;
+    // Overlay: its options, the clock for its times and the text from each second on.
+    BurnInOptions burnIn_;
+    std::optional<RecorderClock> burnInClock_;
+    std::vector<OverlayStamp> stamps_;
+    int64_t lastStampSec_ = -1;
+    std::function<void(int, int)> burnInProgress_;
+    std::function<bool()> burnInStop_;
     int videoFrames_ = 0;
     int audioFrames_ = 0;
     bool wroteSubtitles_ = false;

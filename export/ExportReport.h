@@ -26,6 +26,7 @@ struct ChannelOutcome {
     QString reason;       // OpenFailed and Failed: why; Written: why the captions are missing
     int videoFrames = 0;
     int audioFrames = 0;
+    bool burnedIn = false; // the pictures were encoded again with the overlay drawn on them
 };
 
 // A stretch of the range asked for that no exported file holds.

@@ -28,6 +28,9 @@ constexpr int kBankAudioChannels = 1;
 constexpr int kRecordingLoadStartPercent = 10;
 constexpr int kRecordingLoadedPercent = 20;
 constexpr int kSettleSliceMs = 50;
+// With a burn-in, reading the records takes this much of the bar; decoding, drawing and encoding
+// the pictures again take the rest, shared by the channels.
+constexpr int kBurnInReadPercent = 20;
 // Pictures further apart than this inside a bank or recording mean a stretch is missing; less is
 // the recorder's own jitter and the rounding of the catalogue's whole seconds.
 constexpr int64_t kGapToleranceMs = 2000;
@@ -119,6 +122,9 @@ void SaveToFileThread::setSaveAudio(bool on) {
 void SaveToFileThread::setOverwrite(bool on) {
     overwrite_ = on;
 }
+void SaveToFileThread::setBurnIn(const BurnInOptions& options) {
+    burnIn_ = options;
+}
 void SaveToFileThread::setSettleDelay(int milliseconds) {
     settleDelayMs_ = std::max(0, milliseconds);
 }
@@ -162,6 +168,11 @@ ExportReport SaveToFileThread::report() const {
 }
 
 void SaveToFileThread::reportProgress(RunState& state, int percent) {
+    emitProgress(state,
+                 burnIn_.any() && percent < 100 ? percent * kBurnInReadPercent / 100 : percent);
+}
+
+void SaveToFileThread::emitProgress(RunState& state, int percent) {
     // One signal per change: a bank holds tens of thousands of records.
     if (percent == state.lastPercent)
         return;
@@ -398,8 +409,21 @@ void SaveToFileThread::finish(RunState& state) {
         addUncatalogued(state);
         report.gaps = state.gaps;
     }
+    const int burning = burnIn_.any() ? std::max(1, int(state.channels.size())) : 0;
+    int burned = 0;
     for (int c : state.channels) {
         ExportChannel& channel = *exportChannels_[c];
+        if (channel.burnsIn()) {
+            const int share = (100 - kBurnInReadPercent) / std::max(1, burning);
+            const int before = kBurnInReadPercent + burned * share;
+            channel.setBurnInHooks(
+                [this, &state, before, share](int done, int expected) {
+                    emitProgress(state,
+                                 std::min(99, before + share * done / std::max(1, expected)));
+                },
+                [this] { return stopRequested(); });
+            ++burned;
+        }
         ChannelOutcome outcome;
         outcome.channel = c;
         outcome.videoPath = channel.videoPath();
@@ -429,9 +453,11 @@ void SaveToFileThread::finish(RunState& state) {
                 outcome.state = ChannelOutcome::State::Discarded;
                 break;
             }
+            outcome.burnedIn = channel.burnsIn();
             switch (channel.finish(overwrite_)) {
             case ExportChannel::Finish::Written:
                 outcome.state = ChannelOutcome::State::Written;
+                outcome.videoFrames = channel.videoFramesWritten();
                 if (channel.wroteSubtitles())
                     outcome.subtitlePath = channel.subtitlePath();
                 break;
@@ -443,6 +469,12 @@ void SaveToFileThread::finish(RunState& state) {
             case ExportChannel::Finish::Failed:
                 outcome.state = ChannelOutcome::State::Failed;
                 outcome.reason = channel.error();
+                // A stop while the pictures were burned in: nothing of the channel is kept.
+                if (channel.burnsIn() && stopRequested()) {
+                    outcome.state = ChannelOutcome::State::Discarded;
+                    outcome.reason.clear();
+                    report.stopped = true;
+                }
                 break;
             }
             break;
@@ -453,8 +485,8 @@ void SaveToFileThread::finish(RunState& state) {
         QMutexLocker lock(&reportMutex_);
         report_ = report;
     }
-    if (!stopped)
-        reportProgress(state, 100);
+    if (!report.stopped)
+        emitProgress(state, 100);
 }
 
 void SaveToFileThread::run() {
@@ -496,6 +528,8 @@ void SaveToFileThread::run() {
     for (int c : state.channels) {
         ExportChannel& channel = *exportChannels_[c];
         channel.begin(channelBaseName(basePath_, c), subtitles_, saveAudio_);
+        if (burnIn_.any())
+            channel.setBurnIn(burnIn_, state.clock);
         state.slot[c] =
             !overwrite_ && QFile::exists(channel.videoPath()) ? Slot::Skipped : Slot::Waiting;
     }

@@ -37,6 +37,9 @@ public:
     void setLocation(bool on);
     void setSaveAudio(bool on);
     void setOverwrite(bool on);
+    // Text burned into the pictures (re-encoding them); nothing asked for keeps the export
+    // lossless.
+    void setBurnIn(const BurnInOptions& options);
     // Pause between the last record and the closing of the files (default one second), which
     // lets a dialog show the last progress before the files close; 0 for batch use.
     void setSettleDelay(int milliseconds);
@@ -76,7 +79,9 @@ private:
     void handleRecord(RunState& state, const RecordHeader& header, const uint8_t* frame,
                       uint32_t size);
     void finish(RunState& state);
+    // Reading the records; with a burn-in it takes the first part of the bar only.
     void reportProgress(RunState& state, int percent);
+    void emitProgress(RunState& state, int percent);
 
     Reader& store_;
     mutable QMutex stopMutex_;
@@ -90,6 +95,7 @@ private:
     SubtitleOptions subtitles_;
     bool saveAudio_ = false;
     bool overwrite_ = false;
+    BurnInOptions burnIn_;
     int settleDelayMs_ = kDefaultSettleDelayMs;
 
     std::array<std::unique_ptr<ExportChannel>, kChannelSlots> exportChannels_;

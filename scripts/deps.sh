@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5charts5-dev libqt5svg5-dev
-    libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev
+    libavcodec-dev libavfilter-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev
     libsdl2-dev
     qtdeclarative5-dev qtlocation5-dev qtpositioning5-dev
     qml-module-qtlocation qml-module-qtpositioning qml-module-qtquick2

@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -31,6 +32,9 @@ struct ResamplerFree {
 };
 struct BitstreamFilterFree {
     void operator()(AVBSFContext* b) const { av_bsf_free(&b); }
+};
+struct FilterGraphFree {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
 // A demuxer opened with avformat_open_input.
 struct InputClose {
@@ -63,6 +67,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using ParserPtr = std::unique_ptr<AVCodecParserContext, ParserClose>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFree>;
 using BitstreamFilterPtr = std::unique_ptr<AVBSFContext, BitstreamFilterFree>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
 using MemoryOutputPtr = std::unique_ptr<AVFormatContext, MemoryOutputFree>;
