@@ -1,4 +1,5 @@
 // korvex-tool: scripting and batch work on recorder cards, on the viewer's own libraries.
+#include "BackupCommand.h"
 #include "CatalogueCommand.h"
 #include "CommandLine.h"
 #include "ExportCommand.h"
@@ -103,6 +104,16 @@ const char* kUsage =
     "      configuration file with its digest and the \".mod\" marker for the recorder.\n"
     "      Settings marked read-only in --json output are the recorder's to set.\n"
     "\n"
+    "  backup PATH --entries LIST --out FILE.smb [--password TEXT] [--card-password TEXT]\n"
+    "  backup PATH --entries LIST --out FOLDER [--card-password TEXT]\n"
+    "      Backs up catalogue entries LIST (like 0,2,5-7, numbered as catalogue prints\n"
+    "      them, at most 50). Bank media go into one new archive FILE.smb, protected\n"
+    "      with --password (at most 12 bytes of UTF-8) when given; per-recording media\n"
+    "      are copied under their own names into the existing FOLDER. Everything is\n"
+    "      read back and compared with the card before it takes its name; an existing\n"
+    "      file is never replaced and a failure leaves nothing behind. --card-password\n"
+    "      answers a protected card's own password question. Prints what was written.\n"
+    "\n"
     "  --verbose (any command) shows the libraries' diagnostic lines.\n"
     "\n"
     "Exit status: 0 on success, 1 when the media could not be opened or a file could\n"
@@ -150,5 +161,7 @@ int main(int argc, char** argv) {
         return korvex::cli::runStill(args);
     if (command == QLatin1String("settings"))
         return korvex::cli::runSettings(args);
+    if (command == QLatin1String("backup"))
+        return korvex::cli::runBackup(args);
     return korvex::cli::fail(QStringLiteral("unknown command %1 (see --help)").arg(command), 2);
 }

@@ -307,20 +307,4 @@ int writeBankCard(const QString& root, const BankCardLayout& card) {
     return 0;
 }
 
-QByteArray indexPasswordStoredForm(const QString& password) {
-    const QByteArray in = password.toUtf8().left(kSettingsPasswordSize);
-    QByteArray out(kSettingsPasswordSize, '\0');
-    for (int i = 0; i < in.size(); ++i)
-        out[i] = char(uint8_t(uint8_t(in[i]) - 20));
-    return out;
-}
-
-QByteArray smbPasswordStoredForm(const QString& password) {
-    const QByteArray in = password.toUtf8().left(kSmbPasswordSize);
-    QByteArray out(kSmbPasswordSize, '\0');
-    for (int i = 0; i < in.size(); ++i)
-        out[i] = char(uint8_t(uint8_t(in[i]) - 20));
-    return out;
-}
-
 } // namespace korvex::forge

@@ -1,6 +1,6 @@
 // Korvex forge: writes synthetic recorder cards (bank media, per-recording media, smart-backup
 // archives) for tests and demos. It is an independent writer of the card formats: it never calls
-// the reader.
+// the reader to parse anything; it shares only the record layouts and the stored password forms.
 //
 // All writers return 0 on success and -1 on failure (with a qWarning line saying why).
 // Bank files and archives are written sparse: only headers and records are written, the
@@ -233,7 +233,7 @@ struct SmbLayout {
 };
 int writeSmartBackup(const QString& path, const SmbLayout& card);
 
-// ---- Stored password forms -------------------------------------------------------
+// ---- Stored password forms (the store's own, see StoredPassword.h) --------------------------
 
 QByteArray indexPasswordStoredForm(const QString& password);  // 8 bytes, (c - 20) mod 256
 QByteArray smbPasswordStoredForm(const QString& password);    // 12 bytes, (b - 20) mod 256

@@ -147,16 +147,6 @@ QByteArray recordingFileBytes(const ForgeRecording& r) {
     return out;
 }
 
-QByteArray configPasswordStoredForm(const QString& password) {
-    const QByteArray in = password.toUtf8().left(16);
-    QByteArray out(16, '\0');
-    for (int i = 0; i < in.size(); ++i) {
-        const uint8_t k = uint8_t(uint8_t(kConfigKeyText[i]) - 128);
-        out[i] = char(uint8_t(in[i]) ^ k);
-    }
-    return out;
-}
-
 QByteArray configFileBytes(const QByteArray& blockIn, const QString& password, bool badDigest) {
     QByteArray block = blockIn.left(kConfigBlockSize);
     block.append(QByteArray(kConfigBlockSize - block.size(), '\0'));

@@ -2,6 +2,7 @@
 #include "Forge.h"
 #include "ForgeInternal.h"
 #include "RecordFormat.h"
+#include "StoredPassword.h"
 
 namespace korvex::forge {
 using namespace detail;
@@ -61,6 +62,21 @@ int writeSmartBackup(const QString& path, const SmbLayout& card) {
         pieces.insert(pieces.end(), p.begin(), p.end());
     }
     return writeSparseFile(path, first + uint64_t(N) * B, pieces);
+}
+
+// The stored forms are the store's own: the forge writes what the store and the backup writer
+// read and write. Passwords longer than a field are cut to it, as the recorder and older
+// archive writers did.
+QByteArray indexPasswordStoredForm(const QString& password) {
+    return indexStoredPassword(password.toUtf8(), kSettingsPasswordSize);
+}
+
+QByteArray smbPasswordStoredForm(const QString& password) {
+    return archiveStoredPassword(password.toUtf8());
+}
+
+QByteArray configPasswordStoredForm(const QString& password) {
+    return configStoredPassword(password.toUtf8());
 }
 
 } // namespace korvex::forge

@@ -2,8 +2,6 @@
 
 namespace korvex {
 
-const char kConfigPasswordKey[] = "quindaQUINDAquindaQUINDAquinda";
-
 namespace {
 
 uint8_t byteAt(const QByteArray& bytes, int i) {
@@ -14,10 +12,24 @@ uint8_t configKeyByte(const QByteArray& key, int i) {
     return static_cast<uint8_t>(byteAt(key, i) - 128);
 }
 
+// An archive's field holds exactly what was stored: the typed text must store as the same 12
+// bytes. Archives written before passwords were limited to the field hold the first 12 bytes of a
+// longer password; a full field therefore also accepts a longer text that begins with them.
+bool checkArchivePassword(const QByteArray& typed, const QByteArray& stored) {
+    const QByteArray field =
+        stored.left(kArchivePasswordBytes).leftJustified(kArchivePasswordBytes, '\0');
+    const bool fieldFull = field.at(kArchivePasswordBytes - 1) != '\0';
+    if (typed.size() > kArchivePasswordBytes && !fieldFull)
+        return false;
+    return archiveStoredPassword(typed) == field;
+}
+
 } // namespace
 
 bool checkPassword(const QString& typedText, const QByteArray& stored, int mode,
                    const QByteArray& key) {
+    if (mode == kPasswordArchiveMode)
+        return checkArchivePassword(typedText.toUtf8(), stored);
     const QByteArray typed = typedText.toUtf8().left(kTypedPasswordMax);
 
     if (mode == kPasswordConfigMode) {
@@ -47,23 +59,6 @@ bool checkPassword(const QString& typedText, const QByteArray& stored, int mode,
             return false;
     }
     return true;
-}
-
-QByteArray indexStoredPassword(const QByteArray& plain, int maxLength) {
-    QByteArray out(maxLength, '\0');
-    for (int i = 0; i < maxLength && i < plain.size(); ++i)
-        out[i] = static_cast<char>(static_cast<uint8_t>(plain.at(i)) - 20);
-    return out;
-}
-
-QByteArray configStoredPassword(const QByteArray& plain) {
-    const QByteArray key(kConfigPasswordKey);
-    QByteArray out(kStoredPasswordMax, '\0');
-    for (int i = 0; i < kStoredPasswordMax && i < plain.size(); ++i) {
-        const uint8_t c = static_cast<uint8_t>(plain.at(i));
-        out[i] = c == 0 ? 0 : static_cast<char>(c ^ configKeyByte(key, i));
-    }
-    return out;
 }
 
 } // namespace korvex

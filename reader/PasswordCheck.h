@@ -1,7 +1,8 @@
-// The media password check. The card never stores the password itself: bank-media indexes and
-// smart-backup archives keep each character 20 lower, per-recording media keep it combined with
-// a fixed key text. The check transforms what the user typed and compares.
+// The media password check. The card never stores the password itself (see StoredPassword.h):
+// the check transforms what the user typed and compares.
 #pragma once
+
+#include "StoredPassword.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,22 +12,20 @@
 
 namespace korvex {
 
-enum PasswordMode : int { kPasswordIndexMode = 0, kPasswordConfigMode = 1 };
+// Index mode compares at most 8 characters (what a recorder's index holds); archive mode compares
+// the whole 12-byte field of a smart-backup archive.
+enum PasswordMode : int {
+    kPasswordIndexMode = 0,
+    kPasswordConfigMode = 1,
+    kPasswordArchiveMode = 2
+};
 
-// Key text of configuration-mode passwords; only the first 16 characters take part.
-extern const char kConfigPasswordKey[];
-
-constexpr int kStoredPasswordMax = 16;
 constexpr int kTypedPasswordMax = 20; // bytes of the typed text that are looked at
 
 // True when `typed` (the user's text) matches the stored form. `stored` holds `length` bytes
 // (at most 16 are used; missing bytes count as 0); `key` is only read in configuration mode.
 bool checkPassword(const QString& typed, const QByteArray& stored, int mode,
                    const QByteArray& key = QByteArray());
-
-// Stored forms, as the recorder writes them.
-QByteArray indexStoredPassword(const QByteArray& plain, int maxLength);
-QByteArray configStoredPassword(const QByteArray& plain);
 
 // What the store hands to whoever asks the user for a password.
 struct PasswordRequest {

@@ -303,10 +303,8 @@ int Reader::openBackupFile(const QString& path) {
 
     if (header.passwordFlag != 0) {
         const QByteArray stored(reinterpret_cast<const char*>(header.password),
-                                kSmbPasswordCompared);
-        const QByteArray unrelated(reinterpret_cast<const char*>(header.reserved8),
-                                   kStoredPasswordMax);
-        if (!askPassword(stored, kPasswordIndexMode, unrelated)) {
+                                kSmbPasswordSize);
+        if (!askPassword(stored, kPasswordArchiveMode, QByteArray())) {
             lastFailure_ = OpenFailure::PasswordRefused;
             return -1;
         }
@@ -336,9 +334,9 @@ int Reader::openBackupFile(const QString& path) {
             continue;
         headerCopy_ = bank;
         modelTag_ = QByteArray(bank.modelTag, sizeof bank.modelTag);
-        BankEntry entry = bankEntryOf(bank, path, header.bankSize, start);
-        entry.dataLength = header.dataLength;
-        banks_.push_back(entry);
+        // The header's one data length is the first bank's; each bank's own second header
+        // says how much of it holds records.
+        banks_.push_back(bankEntryOf(bank, path, header.bankSize, start));
     }
     file.close();
 

@@ -195,7 +195,6 @@ static_assert(sizeof(TelemetrySample) == 14, "telemetry sample is 14 bytes");
 constexpr uint32_t kSmbMagic1 = 0x1111;
 constexpr uint32_t kSmbMagic2 = 0x2222;
 constexpr int kSmbPasswordSize = 12;
-constexpr int kSmbPasswordCompared = 10;
 
 #pragma pack(push, 1)
 struct SmbHeader {

@@ -50,10 +50,22 @@ TEST_F(ArchiveCatalogue, BanksInArchiveOrderSortedBySerial) {
     EXPECT_EQ(banks[1].endTime, 1797000120 + 200);
     EXPECT_EQ(banks[2].bankSerial, 300u);
     EXPECT_EQ(banks[2].fileOffset, first);
+    // The header's data length (123456 here) is the first bank's only: each bank's own second
+    // header says how much of it holds records.
+    QFile bytes(file);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
     for (const auto& b : banks) {
-        EXPECT_EQ(b.dataLength, 123456u); // the archive's one data length for every bank
         EXPECT_EQ(b.bankSize, kSmallBank);
         EXPECT_EQ(b.filePath, file);
+        if (b.bankSerial == 200) {
+            EXPECT_EQ(b.dataLength, 67000000u); // no second header: the recorder's fallback
+            continue;
+        }
+        uint32_t own = 0;
+        ASSERT_TRUE(bytes.seek(qint64(b.fileOffset) + kSmallBank - 204800 + 7));
+        ASSERT_EQ(bytes.read(reinterpret_cast<char*>(&own), 4), 4);
+        EXPECT_NE(own, 123456u);
+        EXPECT_EQ(b.dataLength, own);
     }
     // An archive has no index: its header gives the channel count.
     EXPECT_EQ(reader.bankChannelCount(), 2);
@@ -63,20 +75,34 @@ TEST_F(ArchiveCatalogue, BanksInArchiveOrderSortedBySerial) {
 
 TEST_F(ArchiveCatalogue, PasswordAndNonArchives) {
     auto card = archive({bank(0, 0, 1)});
-    card.password = "longpassword123"; // stored cut to 12 bytes, 10 compared, 8 checked
+    // An older writer cut this one to the 12-byte field; the whole field is compared.
+    card.password = "longpassword123";
     const QString file = path("locked.smb");
     ASSERT_EQ(forge::writeSmartBackup(file, card), 0);
+    card.password = "short";
+    const QString shortFile = path("short.smb");
+    ASSERT_EQ(forge::writeSmartBackup(shortFile, card), 0);
 
     struct Case {
+        const QString* archive;
         const char* typed;
         int expected;
-    } cases[] = {{"longpassword123", 1}, {"longpass", 1}, {"longpasX", -1}, {"", -1}};
+    } cases[] = {
+        {&file, "longpassword123", 1},
+        {&file, "longpassword", 1},
+        {&file, "longpass", -1},
+        {&file, "longpassworX", -1},
+        {&file, "", -1},
+        {&shortFile, "short", 1},
+        {&shortFile, "shor", -1},
+        {&shortFile, "shortX", -1},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         Reader reader;
         TypingUser user{c.typed};
         reader.setPasswordPrompt(user.prompt());
-        EXPECT_EQ(reader.openBackupFile(file), c.expected);
+        EXPECT_EQ(reader.openBackupFile(*c.archive), c.expected);
     }
 
     QFile notArchive(path("other.smb"));

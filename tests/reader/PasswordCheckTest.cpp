@@ -43,6 +43,41 @@ TEST(PasswordCheck, IndexMode) {
     }
 }
 
+TEST(PasswordCheck, ArchiveModeComparesTheWholeField) {
+    struct Case {
+        const char* storedPlain;
+        const char* typed;
+        bool accepted;
+    } cases[] = {
+        {"abcdefghi", "abcdefghi", true},
+        {"abcdefghi", "abcdefgh", false}, // index mode would stop at 8 and accept
+        {"abcdefghi", "abcdefghiX", false},
+        {"abcdefghijkl", "abcdefghijkl", true},
+        {"abcdefghijkl", "abcdefghijk", false},
+        // A full field may come from a longer password cut by an older writer.
+        {"abcdefghijklmnop", "abcdefghijklmnop", true},
+        {"abcdefghijklmnop", "abcdefghijklXYZ", true},
+        {"abcdefghijklmnop", "abcdefghijkX", false},
+        {"x", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.storedPlain) + " / " + c.typed);
+        EXPECT_EQ(checkPassword(QString::fromLatin1(c.typed), archiveStoredPassword(c.storedPlain),
+                                kPasswordArchiveMode),
+                  c.accepted);
+    }
+}
+
+TEST(PasswordCheck, ArchivePasswordsTheFieldCannotHold) {
+    EXPECT_TRUE(archivePasswordProblem("twelve-bytes").isEmpty());
+    EXPECT_TRUE(archivePasswordProblem(QString::fromUtf8("\xc3\xa9t\xc3\xa9")).isEmpty());
+    for (const QString& refused : {QString(), QStringLiteral("thirteen-byte"),
+                                   QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9"
+                                                     "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"),
+                                   QStringLiteral("tab\there")})
+        EXPECT_FALSE(archivePasswordProblem(refused).isEmpty()) << refused.toStdString();
+}
+
 TEST(PasswordCheck, ConfigurationMode) {
     const QByteArray key(kConfigPasswordKey);
     struct Case {
