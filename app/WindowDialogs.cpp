@@ -2,6 +2,9 @@
 // capture and print.
 #include "KorvexViewerMainDialog.h"
 
+#include "EventMenuWidget.h"
+#include "SmartBackupDialog.h"
+
 namespace korvex {
 
 // ---- Dialogs of later releases --------------------------------------------------------------
@@ -19,8 +22,23 @@ void KorvexViewerMainDialog::runExportDialog(const ExportRange&) {
 }
 
 QString KorvexViewerMainDialog::runSmartBackupDialog() {
-    logUnavailable("smart backup");
-    return QString();
+    // The dialog gets copies: the event list may be rebuilt while it is open.
+    std::unique_ptr<SmartBackupDialog> dialog;
+    if (mediaKind_ == kRecordingMedia) {
+        std::vector<VelsorEventItem> recordings;
+        for (const VelsorEventItem* item : eventList_->allVelsorItems())
+            recordings.push_back(*item);
+        dialog = std::make_unique<SmartBackupDialog>(recordings, viewerSettings_.smartBackupFolder,
+                                                     this);
+    } else {
+        std::vector<EventItem> banks;
+        for (const EventItem* item : eventList_->allEventItems())
+            banks.push_back(*item);
+        dialog =
+            std::make_unique<SmartBackupDialog>(banks, viewerSettings_.smartBackupFolder, this);
+    }
+    dialog->exec();
+    return dialog->chosenPath();
 }
 
 void KorvexViewerMainDialog::runCaptureDialog(const QString&) {
