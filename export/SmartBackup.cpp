@@ -1,5 +1,7 @@
 #include "SmartBackup.h"
 
+#include <QFileInfo>
+
 namespace korvex {
 
 QString backupResultText(const BackupResult& result) {
@@ -7,10 +9,12 @@ QString backupResultText(const BackupResult& result) {
     const QString& d = result.detail;
     switch (result.outcome) {
     case Outcome::Done:
-        return result.written.size() == 1
-                   ? QStringLiteral("Backup written and checked: %1").arg(result.written.first())
-                   : QStringLiteral("Backup written and checked: %1 files")
-                         .arg(result.written.size());
+        if (result.written.size() == 1)
+            return QStringLiteral("Backup written and checked: %1").arg(result.written.first());
+        return QStringLiteral("Backup written and checked: %1 files in %2")
+            .arg(result.written.size())
+            .arg(result.written.isEmpty() ? QString()
+                                          : QFileInfo(result.written.first()).absolutePath());
     case Outcome::NothingChosen:
         return QStringLiteral("Nothing to back up: choose at least one recording.");
     case Outcome::TooManyEntries:

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -260,6 +261,49 @@ TEST_F(SmartBackupDialogTest, CancelKeepsNothing) {
     EXPECT_TRUE(child<QLabel>(&dialog, "statusLabel")->text().contains("cancelled"));
     EXPECT_TRUE(folderNames(folder()).isEmpty()) << folderNames(folder()).join(' ').toStdString();
     dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(SmartBackupDialogTest, RecordingsAreCopiedIntoAFolderNeverOntoThemselves) {
+    ASSERT_EQ(writeRecordingCard(card()), 0);
+    Reader reader;
+    ASSERT_EQ(reader.openRecordFolder(card()), 3);
+    const std::vector<VelsorEventItem> items = makeVelsorEventItems(reader.recordingCatalogue());
+    SmartBackupDialog dialog(items, folder());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.mode(), SmartBackupDialog::kModeMf2);
+    EXPECT_TRUE(child<QRadioButton>(&dialog, "Radio_MF2")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(&dialog, "usePasswordCheckBox")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "SmartBackupFileName")->text(), folder());
+    auto* status = child<QLabel>(&dialog, "statusLabel");
+    auto* start = child<QPushButton>(&dialog, "startBtn");
+
+    selectRows(child<QTableWidget>(&dialog, "sourceTableWidget"), {0, 1});
+    QTest::mouseClick(child<QPushButton>(&dialog, "toTargetBtn"), Qt::LeftButton);
+    // Into the card's own folder: each file would land on itself.
+    answerFileDialog(card() + "/record");
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.isBusy(); }));
+    EXPECT_EQ(dialog.lastResult().outcome, BackupResult::Outcome::SameFile);
+    EXPECT_TRUE(status->text().contains("onto itself")) << status->text().toStdString();
+
+    answerFileDialog(folder());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.isBusy(); }));
+    ASSERT_EQ(dialog.lastResult().outcome, BackupResult::Outcome::Done)
+        << status->text().toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString source = items[size_t(i)].descriptor.path;
+        EXPECT_EQ(fileBytes(folder() + "/" + QFileInfo(source).fileName()), fileBytes(source));
+    }
+    EXPECT_EQ(folderNames(folder()).size(), 2);
+    saveScreenshot(&dialog, "smartbackup-mf2-after");
+
+    // "Open" picks a folder of recordings for the window.
+    answerFileDialog(folder());
+    QTest::mouseClick(child<QPushButton>(&dialog, "openBtn"), Qt::LeftButton);
+    EXPECT_EQ(QDir(dialog.chosenPath()), QDir(folder()));
     EXPECT_FALSE(dialog.isVisible());
 }
 
