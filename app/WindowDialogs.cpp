@@ -2,10 +2,47 @@
 // capture and print.
 #include "KorvexViewerMainDialog.h"
 
+#include "AVIBackupDialog.h"
+#include "CaptureDialog.h"
 #include "EventMenuWidget.h"
+#include "KorvexGLWidget.h"
+#include "PaneManager.h"
+#include "PanePrinting.h"
 #include "SmartBackupDialog.h"
+#include "StillSource.h"
+
+#include <QMessageBox>
+#include <QPrinter>
 
 namespace korvex {
+
+namespace {
+
+// The pictures the pane grid shows, for capture and print.
+class PaneStills : public StillSource {
+public:
+    PaneStills(const PaneManager& panes, QWidget& window) : panes_(panes), window_(window) {}
+
+    int paneCount() const override { return panes_.slotCount(); }
+
+    PanePicture panePicture(int pane) const override {
+        PanePicture picture;
+        if (const KorvexGLWidget* surface = panes_.surface(pane)) {
+            picture.image = surface->toArgbImage();
+            picture.channel = surface->index();
+            picture.captureSec = surface->captureSec();
+        }
+        return picture;
+    }
+
+    QImage windowPicture() const override { return window_.grab().toImage(); }
+
+private:
+    const PaneManager& panes_;
+    QWidget& window_;
+};
+
+} // namespace
 
 // ---- Dialogs of later releases --------------------------------------------------------------
 
@@ -17,8 +54,13 @@ void KorvexViewerMainDialog::runSetupDialog() {
     logUnavailable("setup");
 }
 
-void KorvexViewerMainDialog::runExportDialog(const ExportRange&) {
-    logUnavailable("video export");
+// ---- Video export, capture and print --------------------------------------------------------
+
+void KorvexViewerMainDialog::runExportDialog(const ExportRange& range) {
+    AVIBackupDialog dialog(*reader_, this);
+    dialog.init(range.mediaFirst, range.mediaLast, range.start, range.end,
+                viewerSettings_.aviFolder, range.fileName);
+    dialog.exec();
 }
 
 QString KorvexViewerMainDialog::runSmartBackupDialog() {
@@ -41,12 +83,21 @@ QString KorvexViewerMainDialog::runSmartBackupDialog() {
     return dialog->chosenPath();
 }
 
-void KorvexViewerMainDialog::runCaptureDialog(const QString&) {
-    logUnavailable("capture");
+void KorvexViewerMainDialog::runCaptureDialog(const QString& baseName) {
+    const PaneStills stills(*panes_, *this);
+    CaptureDialog dialog(stills, this);
+    dialog.init(viewerSettings_.captureFolder, baseName);
+    dialog.exec();
 }
 
 void KorvexViewerMainDialog::printCurrentPicture() {
-    logUnavailable("print");
+    const PaneStills stills(*panes_, *this);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setFullPage(true);
+    const PrintResult result = printPanes(this, stills, printer);
+    if (result.outcome == PrintResult::Outcome::NothingToPrint ||
+        result.outcome == PrintResult::Outcome::Failed)
+        QMessageBox::warning(this, QStringLiteral("Print"), printMessage(result));
 }
 
 } // namespace korvex
