@@ -7,6 +7,12 @@
 // AAC, two 30-second MP4 recordings) with the forge, then times both. The export runs without
 // the pause a dialog takes before closing its files. Prints the times and the ratio
 // export / ffmpeg; the goal is 1.5 or less.
+//
+// Then burns date, speed and position into channel 0 of the per-recording card (1080p) and
+// times it against ffmpeg drawing the same three lines with drawtext and encoding with libx264
+// at the same preset and quality, sound copied, from the plain export of the same channel.
+// Prints both times, the ratio (goal 1.1 or less) and the pictures per second of the burn-in
+// (goal 30 or more).
 #include "ExportPaths.h"
 #include "Forge.h"
 #include "MediaOpener.h"
@@ -69,8 +75,11 @@ bool writeRecordingCard(const QString& root) {
     return forge::writeRecordingCard(root, layout) == 0;
 }
 
-// Times one whole export of the card's minute: every channel, sound and all captions.
-double exportSeconds(const QString& card, const QString& out, int* filesWritten) {
+// Times one whole export of the card's minute: the channels, sound and all captions, with the
+// overlay burned in when asked.
+double exportSeconds(const QString& card, const QString& out, int* filesWritten,
+                     const QList<int>& channels = {0, 1}, const BurnInOptions& burnIn = {},
+                     const QString& name = QStringLiteral("export"), int* pictures = nullptr) {
     Reader store;
     const OpenResult opened = openMediaPath(store, card);
     if (!opened.ok) {
@@ -84,15 +93,21 @@ double exportSeconds(const QString& card, const QString& out, int* filesWritten)
     thread.setSaveAudio(true);
     thread.setOverwrite(true);
     thread.setSettleDelay(0);
+    thread.setBurnIn(burnIn);
     QElapsedTimer timer;
     timer.start();
     const int64_t from = kStart.toSecsSinceEpoch();
-    thread.startExport(exportBasePath(out, "export"), from, from + kSeconds - 1, {0, 1});
+    thread.startExport(exportBasePath(out, name), from, from + kSeconds - 1, channels);
     thread.wait();
     const double seconds = timer.nsecsElapsed() / 1e9;
     *filesWritten = 0;
-    for (const ChannelOutcome& c : thread.report().channels)
+    for (const ChannelOutcome& c : thread.report().channels) {
         *filesWritten += c.state == ChannelOutcome::State::Written ? 1 : 0;
+        if (pictures != nullptr)
+            *pictures = c.videoFrames;
+        if (c.state != ChannelOutcome::State::Written)
+            std::fprintf(stderr, "channel %d: %s\n", c.channel, qPrintable(c.reason));
+    }
     return seconds;
 }
 
@@ -180,6 +195,31 @@ double ffmpegRecordingSeconds(const QString& card, const QString& out) {
     return timer.nsecsElapsed() / 1e9;
 }
 
+// ffmpeg drawing three lines of the same length as the export's overlay and encoding the same
+// way, from the plain export of channel 0.
+double ffmpegBurnInSeconds(const QString& plain, const QString& out, const BurnInOptions& o) {
+    const QString textFile = out + "/overlay.txt";
+    QFile text(textFile);
+    if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    text.write("2026-12-12 15:30:00 UTC+09:00\n52 km/h\nN 37.55120 E 126.97840");
+    text.close();
+    const int size = 1080 / 24;
+    const QString filter = QStringLiteral("drawtext=font=DejaVu Sans Mono:textfile=%1:"
+                                          "fontcolor=white:fontsize=%2:box=1:boxcolor=black@0.6:"
+                                          "boxborderw=%3:line_spacing=%3:x=%4:y=h-th-%4")
+                               .arg(textFile)
+                               .arg(size)
+                               .arg(size / 4)
+                               .arg(size / 2);
+    QElapsedTimer timer;
+    timer.start();
+    if (!runFfmpeg({"-i", plain, "-vf", filter, "-c:v", "libx264", "-preset", o.preset, "-crf",
+                    QString::number(o.quality), "-c:a", "copy", out + "/ffmpeg-burned.mkv"}))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
 void printRow(const char* name, double exportTime, double ffmpegTime) {
     std::printf("%-38s export %7.3f s   ffmpeg -c copy %7.3f s   ratio %5.2f\n", name, exportTime,
                 ffmpegTime, exportTime / ffmpegTime);
@@ -219,8 +259,25 @@ int main(int argc, char** argv) {
     if (recordingExport < 0 || recordingFfmpeg < 0 || written != kChannels)
         return 1;
 
+    BurnInOptions burnIn;
+    burnIn.dateTime = burnIn.speed = burnIn.location = true;
+    int pictures = 0;
+    const double burnExport =
+        exportSeconds(recordingCard, out, &written, {0}, burnIn, "burned", &pictures);
+    if (burnExport < 0 || written != 1)
+        return 1;
+    const double burnFfmpeg = ffmpegBurnInSeconds(out + "/export-0.mkv", out, burnIn);
+    if (burnFfmpeg < 0)
+        return 1;
+
     printRow("bank media, 2 x 1920x1088 H.264, 60 s", bankExport, bankFfmpeg);
     printRow("per-recording media, 2 x 1080p H.265, 60 s", recordingExport, recordingFfmpeg);
     std::printf("goal: ratio 1.5 or less\n");
+    std::printf("%-38s export %7.3f s   ffmpeg drawtext+libx264 %7.3f s   ratio %5.2f   "
+                "%.1f pictures/s\n",
+                "burn-in, 1080p H.265 -> H.264, 60 s", burnExport, burnFfmpeg,
+                burnExport / burnFfmpeg, pictures / burnExport);
+    std::printf("goal: ratio 1.1 or less, 30 pictures/s or more (preset %s, quality %d)\n",
+                qPrintable(burnIn.preset), burnIn.quality);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -30,6 +31,13 @@ QString qmlLiteral(const QVariant& value) {
     const QByteArray json =
         QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+// A QML list property read from C++: a JavaScript array arrives wrapped in a QJSValue.
+QVariantList qmlList(const QVariant& value) {
+    if (value.userType() == qMetaTypeId<QJSValue>())
+        return value.value<QJSValue>().toVariant().toList();
+    return value.toList();
 }
 
 QString pluginSource(const QVariantMap& parameters) {
@@ -65,9 +73,12 @@ MapWidget::MapWidget(const MapTileSettings& tiles, QWidget* parent) : QWidget(pa
     }
     map_ = view_->rootObject()->findChild<QObject*>(QStringLiteral("map"));
     marker_ = view_->rootObject()->findChild<QObject*>(QStringLiteral("marker"));
+    routeLine_ = view_->rootObject()->findChild<QObject*>(QStringLiteral("route"));
     if (!map_ || !marker_)
         return;
     attachPlugin(tiles);
+    connect(view_->rootObject(), SIGNAL(tapped(QVariant, QVariant)), this,
+            SLOT(onTapped(QVariant, QVariant)));
 
     const QGeoCoordinate home(kHomeLatitude, kHomeLongitude);
     map_->setProperty("center", QVariant::fromValue(home));
@@ -98,6 +109,50 @@ void MapWidget::setPosition(double longitude, double latitude) {
     if (marker_->property("coordinate").value<QGeoCoordinate>() != position)
         marker_->setProperty("coordinate", QVariant::fromValue(position));
     map_->setProperty("center", QVariant::fromValue(position));
+}
+
+void MapWidget::setRoute(const MapRoute& route) {
+    route_ = route;
+    if (!map_ || !marker_)
+        return;
+    QVariantList path;
+    path.reserve(int(route.points.size()));
+    for (const MapRoutePoint& p : route.points)
+        path.append(QVariant::fromValue(QGeoCoordinate(p.latitude, p.longitude)));
+    QVariantList events;
+    for (const MapRouteEvent& e : route.events)
+        events.append(
+            QVariantMap{{QStringLiteral("coordinate"),
+                         QVariant::fromValue(QGeoCoordinate(e.at.latitude, e.at.longitude))},
+                        {QStringLiteral("label"), e.label}});
+    QMetaObject::invokeMethod(view_->rootObject(), "showRoute", Q_ARG(QVariant, path),
+                              Q_ARG(QVariant, events));
+    if (!route.points.empty())
+        marker_->setProperty("coordinate", path.first());
+}
+
+QList<QGeoCoordinate> MapWidget::routePath() const {
+    QList<QGeoCoordinate> out;
+    if (routeLine_ == nullptr)
+        return out;
+    const QVariantList path = qmlList(routeLine_->property("path"));
+    for (const QVariant& v : path)
+        out.append(v.value<QGeoCoordinate>());
+    return out;
+}
+
+int MapWidget::routeEventCount() const {
+    QObject* view = view_ && view_->rootObject()
+                        ? view_->rootObject()->findChild<QObject*>(QStringLiteral("routeEvents"))
+                        : nullptr;
+    return view ? qmlList(view->property("model")).size() : 0;
+}
+
+void MapWidget::onTapped(const QVariant& coordinate, const QVariant& toleranceMetres) {
+    const int nearest =
+        nearestRoutePoint(route_, coordinate.value<QGeoCoordinate>(), toleranceMetres.toDouble());
+    if (nearest >= 0)
+        emit routePointClicked(route_.points[size_t(nearest)].timeMs);
 }
 
 QGeoCoordinate MapWidget::markerPosition() const {

@@ -1,6 +1,7 @@
 // The street map with one marker at the vehicle's current GPS position.
 #pragma once
 
+#include "MapRoute.h"
 #include "MapTileSettings.h"
 
 #include <QGeoCoordinate>
@@ -24,6 +25,14 @@ public:
     // the zoom stays as it is.
     void setPosition(double longitude, double latitude);
 
+    // Draws `route` (an empty one clears it), marks its events and fits the map to it; the
+    // marker goes to its start.
+    void setRoute(const MapRoute& route);
+    const MapRoute& route() const { return route_; }
+    // The coordinates the route line holds, as the map has them.
+    QList<QGeoCoordinate> routePath() const;
+    int routeEventCount() const;
+
     QGeoCoordinate markerPosition() const;
     QGeoCoordinate center() const;
     double zoomLevel() const;
@@ -31,12 +40,21 @@ public:
     // Null when the map could not be set up (the QML modules are missing).
     QQuickWidget* quickWidget() const { return view_; }
 
+signals:
+    // A tap on the map near the route: the moment of the nearest route point.
+    void routePointClicked(qint64 timeMs);
+
+private slots:
+    void onTapped(const QVariant& coordinate, const QVariant& toleranceMetres);
+
 private:
     void attachPlugin(const MapTileSettings& tiles);
 
+    MapRoute route_;
     QQuickWidget* view_ = nullptr;
     QObject* map_ = nullptr;
     QObject* marker_ = nullptr;
+    QObject* routeLine_ = nullptr;
 };
 
 } // namespace korvex
