@@ -175,6 +175,8 @@ void KorvexViewerMainDialog::connectViews() {
     const auto& buttons = topMenu_->layoutButtons();
     for (int i = 0; i < TopMenuWidget::kLayoutButtonCount; ++i)
         connect(buttons[i], &QPushButton::clicked, this, kLayoutSlots[i]);
+    connect(topMenu_, &TopMenuWidget::setupDialogClosed, controls_,
+            &ControlMenuWidget::refreshSpeedUnit);
     connect(eventList_, &EventMenuWidget::itemSelected, this,
             qOverload<EventItem*>(&KorvexViewerMainDialog::playDBItem));
     connect(eventList_, &EventMenuWidget::itemVelsorSelected, this,

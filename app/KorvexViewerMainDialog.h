@@ -208,7 +208,6 @@ private:
     void startReadThread();
     void deleteThreads();
     void setSelectedFactor(float factor, bool brightness);
-    void logUnavailable(const char* what) const;
 
     static KorvexViewerMainDialog* instance_;
 

@@ -4,15 +4,23 @@
 
 #include "AVIBackupDialog.h"
 #include "CaptureDialog.h"
+#include "CardSettingsWriter.h"
 #include "EventMenuWidget.h"
 #include "KorvexGLWidget.h"
+#include "MediaSettingsWriter.h"
 #include "PaneManager.h"
 #include "PanePrinting.h"
+#include "Reader.h"
+#include "SetupDialog.h"
+#include "SetupPelmoDialog.h"
 #include "SmartBackupDialog.h"
 #include "StillSource.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrinter>
+
+#include <cstring>
 
 namespace korvex {
 
@@ -44,14 +52,57 @@ private:
 
 } // namespace
 
-// ---- Dialogs of later releases --------------------------------------------------------------
+// ---- Setup ----------------------------------------------------------------------------------
 
-void KorvexViewerMainDialog::logUnavailable(const char* what) const {
-    qDebug("The %s dialog is not available in this build", what);
+namespace {
+
+// The card's settings as they are on it now: bank media's block read from the index file (the
+// copy taken when the card was opened may be older than the last save), per-recording media's
+// device configuration as the store read it from "Config/DudadIda.cfg". Archives and
+// recordings opened on their own hold none.
+setup::SetupContext cardSettings(Reader& reader, int mediaKind) {
+    setup::SetupContext context;
+    if (mediaKind == kBankMedia) {
+        if (reader.bankSize() == 0) // an archive: no index was read
+            return context;
+        const QString index = config::indexFileOf(reader.rootPath());
+        std::vector<uint8_t> block(size_t(config::kMediaSettingsSize));
+        if (index.isEmpty() || !config::readBankSettings(index, block.data()))
+            return context;
+        context.settingsFile = index;
+        context.block = std::move(block);
+        return context;
+    }
+    const QString config = reader.configPath();
+    if (config.isEmpty() || !QFileInfo(config).isFile())
+        return context;
+    context.settingsFile = config;
+    context.block.assign(reader.deviceConfig(), reader.deviceConfig() + kDeviceConfigBlockSize);
+    return context;
 }
 
+} // namespace
+
 void KorvexViewerMainDialog::runSetupDialog() {
-    logUnavailable("setup");
+    setup::SetupContext context = cardSettings(*reader_, mediaKind_);
+    context.viewer = &viewerSettings_;
+    context.shared = &deviceSettings_;
+    context.still = [this] {
+        const KorvexGLWidget* surface = panes_->surface(0);
+        return surface ? surface->toArgbImage() : QImage();
+    };
+    if (mediaKind_ == kBankMedia) {
+        setup::SetupDialog dialog(std::move(context), this);
+        dialog.exec();
+    } else {
+        setup::SetupPelmoDialog dialog(std::move(context), this);
+        if (dialog.exec() == QDialog::Accepted &&
+            dialog.savedBlock().size() == size_t(kDeviceConfigBlockSize))
+            std::memcpy(reader_->deviceConfig(), dialog.savedBlock().data(),
+                        size_t(kDeviceConfigBlockSize));
+    }
+    // Mirroring takes effect at once; the speed unit follows through setupDialogClosed.
+    panes_->reloadMirrorSettings();
 }
 
 // ---- Video export, capture and print --------------------------------------------------------

@@ -1,17 +1,21 @@
 #include "CardSettingsWriter.h"
 
 #include "DeviceConfigFile.h"
+#include "DeviceConfigTransfer.h"
 #include "MediaConfigWriter.h"
 #include "MediaSettingsWriter.h"
 #include "osal_log.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace korvex::config {
 
@@ -68,6 +72,34 @@ CardWriteResult outcomeAt(CardWriteOutcome outcome, const QString& path, const Q
     r.path = path;
     r.reason = reason;
     return r;
+}
+
+// The card's file with only the bytes the edit changed replaced and its digest renewed, so
+// every byte the viewer does not edit stays as the recorder wrote it (reading the block tidies
+// the text fields of the information section; writing that tidied form back would change
+// them). None when the file cannot be read (`reason` set) or no longer holds `original`.
+std::optional<QByteArray> patchedConfigImage(const QString& path, const uint8_t* original,
+                                             const uint8_t* edited, QString* reason) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray image = file.read(kMaxConfigFileSize + 1);
+    if (image.size() != kConfigFileSize)
+        return deviceConfigFileImage(edited); // an odd size: the standard file replaces it
+    auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+    std::vector<uint8_t> asRead(static_cast<size_t>(kDeviceConfigSize));
+    transferDeviceConfig(bytes, asRead.data());
+    if (std::memcmp(asRead.data(), original, asRead.size()) != 0)
+        return std::nullopt;
+    for (int i = 0; i < kDeviceConfigSize; ++i)
+        if (original[i] != edited[i])
+            bytes[i] = edited[i];
+    const QByteArray digest =
+        QCryptographicHash::hash(image.left(kDeviceConfigSize), QCryptographicHash::Md5).toHex();
+    std::memcpy(bytes + kDigestOffset, digest.constData(), size_t(kDigestSize));
+    return image;
 }
 
 QString systemReason() {
@@ -168,7 +200,13 @@ CardWriteResult writeCardDeviceConfig(const QString& configPath, const uint8_t* 
     if (configPath.isEmpty() || !QFileInfo(configPath).isFile())
         return outcomeAt(CardWriteOutcome::NoSettingsFile, configPath, QString());
     QString reason;
-    if (replaceFileContent(configPath, deviceConfigFileImage(edited), &reason) != 0)
+    const std::optional<QByteArray> image =
+        patchedConfigImage(configPath, original, edited, &reason);
+    if (!image)
+        return outcomeAt(reason.isEmpty() ? CardWriteOutcome::ChangedOnCard
+                                          : CardWriteOutcome::CannotOpen,
+                         configPath, reason);
+    if (replaceFileContent(configPath, *image, &reason) != 0)
         return outcomeAt(CardWriteOutcome::WriteFailed, configPath, reason);
     if (writeModMarker(configPath, &reason) != 0)
         return outcomeAt(CardWriteOutcome::WriteFailed, modMarkerPath(configPath), reason);

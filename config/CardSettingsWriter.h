@@ -45,9 +45,10 @@ bool readBankSettings(const QString& indexPath, uint8_t* block);
 CardWriteResult writeBankSettingsChanges(const QString& indexPath, const uint8_t* original,
                                          const uint8_t* edited);
 
-// When `edited` differs from `original`: replaces the media's configuration file by the
-// edited block with its digest (temporary file renamed into place, so a failure leaves the
-// old file) and writes the ".mod" marker that tells the recorder its configuration changed.
+// When `edited` differs from `original`: replaces the media's configuration file by one in
+// which only the changed bytes differ, with a new digest (temporary file renamed into place,
+// so a failure leaves the old file), after checking that the file still holds `original`;
+// then writes the ".mod" marker that tells the recorder its configuration changed.
 CardWriteResult writeCardDeviceConfig(const QString& configPath, const uint8_t* original,
                                       const uint8_t* edited);
 

@@ -140,3 +140,37 @@ TEST_F(CardSettingsWriterTest, FailedDeviceConfigWriteKeepsTheOldFileAndNoMarker
     EXPECT_FALSE(QFile::exists(modMarkerPath(configPath())));
     EXPECT_EQ(QStringList({"DudadIda.cfg"}), QDir(root() + "/Config").entryList(QDir::Files));
 }
+
+TEST_F(CardSettingsWriterTest, DeviceConfigWriteChangesOnlyTheEditedBytesOfTheCardsFile) {
+    // The recorder's file with text after the terminators of its information strings: reading
+    // tidies them away, writing must not.
+    const auto raw = patternBlock(11);
+    const QByteArray card = configImage(raw);
+    ASSERT_TRUE(writeAll(configPath(), card));
+    std::vector<uint8_t> asRead(kDeviceConfigSize);
+    ASSERT_EQ(0, readMediaConfig(configPath(), asRead.data()));
+    ASSERT_NE(raw, asRead);
+
+    auto edited = asRead;
+    edited[13552] ^= 0x01;
+    ASSERT_EQ(CardWriteOutcome::Written,
+              writeCardDeviceConfig(configPath(), asRead.data(), edited.data()).outcome);
+    const QByteArray after = readAll(configPath());
+    ASSERT_EQ(kConfigFileSize, after.size());
+    for (int i = 0; i < kDeviceConfigSize; ++i)
+        ASSERT_EQ(i == 13552 ? char(raw[i] ^ 0x01) : char(raw[i]), after[i]) << i;
+    std::vector<uint8_t> back(kDeviceConfigSize);
+    EXPECT_EQ(0, readMediaConfig(configPath(), back.data())); // digest valid
+    EXPECT_EQ(edited, back);
+}
+
+TEST_F(CardSettingsWriterTest, DeviceConfigChangedOnTheCardIsNotOverwritten) {
+    auto stale = device;
+    stale[100] ^= 1;
+    auto edited = stale;
+    edited[13552] ^= 1;
+    EXPECT_EQ(CardWriteOutcome::ChangedOnCard,
+              writeCardDeviceConfig(configPath(), stale.data(), edited.data()).outcome);
+    EXPECT_EQ(oldConfig, readAll(configPath()));
+    EXPECT_FALSE(QFile::exists(modMarkerPath(configPath())));
+}
