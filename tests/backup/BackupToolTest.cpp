@@ -10,7 +10,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -236,6 +247,74 @@ TEST_F(BackupTool, RecordingCopiesAreByteIdenticalAndReplaceNothing) {
     EXPECT_FALSE(QFileInfo::exists(out("absent")));
     r = tool({"backup", recordings(), "--entries", "0", "--out", out_.path(), "--password", "x"});
     EXPECT_EQ(r.exitCode, 2);
+}
+
+// The tool started as a terminal starts it (stop signals at their defaults, none blocked),
+// with its output thrown away; its pid, or -1.
+pid_t spawnTool(const QStringList& args) {
+    std::vector<QByteArray> bytes{QByteArray(KORVEX_TOOL_EXE)};
+    for (const QString& a : args)
+        bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+TEST(BackupToolStop, CtrlCRemovesTheUnfinishedArchive) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Twelve banks of 8 MiB: the copy and its check take a while even on a fast machine.
+    forge::BankCardLayout layout;
+    layout.bankSize = 8u << 20;
+    layout.slotsPerFile = 12;
+    for (int i = 0; i < 12; ++i) {
+        forge::ForgeBank bank;
+        bank.slot = i;
+        bank.serial = uint32_t(i + 1);
+        bank.startTime = kFirstStart + 60 * i;
+        bank.framesPerChannel = 2;
+        layout.banks.push_back(bank);
+    }
+    ASSERT_EQ(forge::writeBankCard(dir.path() + "/card", layout), 0);
+    QDir().mkpath(dir.path() + "/out");
+    const pid_t pid = spawnTool({"backup", dir.path() + "/card", "--entries", "0-11", "--out",
+                                 dir.path() + "/out/stopped.smb"});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool exited = false;
+    QElapsedTimer timer;
+    timer.start();
+    // Once the temporary archive is there, stop the tool.
+    while (!exited && folderNames(dir.path() + "/out").isEmpty() && timer.elapsed() < 120000) {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        QThread::msleep(2);
+    }
+    ASSERT_FALSE(exited) << "the backup ended before it could be stopped";
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(folderNames(dir.path() + "/out").isEmpty())
+        << folderNames(dir.path() + "/out").join(' ').toStdString();
 }
 
 } // namespace
