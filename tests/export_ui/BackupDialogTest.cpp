@@ -235,6 +235,21 @@ TEST_F(BackupDialog, StopMidWayRemovesThePartialFilesAndSaysSo) {
     EXPECT_FALSE(child<QPushButton>("openFolderBtn")->isEnabled());
 }
 
+TEST_F(BackupDialog, ClosingMidWayStopsTheExportAndLeavesNoPartialFile) {
+    child<QTimeEdit>("endTimeEdit")
+        ->setTime(QDateTime::fromSecsSinceEpoch(start_ + kBanks * kSecondsPerBank).time());
+    QSignalSpy ended(dialog.get(), &AVIBackupDialog::exportEnded);
+    auto* bar = child<QProgressBar>("progressBar");
+    clickExport();
+    ASSERT_TRUE(pumpUntil([&] { return bar->value() > 0 || !ended.isEmpty(); }));
+    ASSERT_TRUE(ended.isEmpty()) << "the export ended before it could be closed";
+    QTest::mouseClick(child<QPushButton>("closeBtn"), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isRunning());
+    pumpUntil([] { return false; }, 200); // a late "finished" must find nothing to undo
+    EXPECT_TRUE(filesInOut().filter(".mkv").isEmpty()) << filesInOut().join(' ').toStdString();
+}
+
 TEST_F(BackupDialog, NamesThatAreNoPlainFileNameAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         QString name;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -335,6 +336,28 @@ TEST_F(PlayingWindow, TheBackupButtonOpensTheExportDialogOnTheSelectedRecording)
     ASSERT_NE(button, nullptr);
     button->click();
     EXPECT_TRUE(checked);
+}
+
+TEST(WindowPrint, WithoutAPictureTheWindowSaysThereIsNothingToPrint) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    KorvexViewerMainDialog window;
+    window.setMediaSearchRoots({empty.path()});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString said;
+    whenModalOpens([&](QWidget* modal) {
+        // The print dialog must not come up when there is nothing to print.
+        EXPECT_EQ(qobject_cast<QPrintDialog*>(modal), nullptr);
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            said = box->text();
+        modal->close();
+    });
+    auto* button = window.topMenu()->findChild<QPushButton*>("btnPrint");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(said.contains("nothing to print")) << said.toStdString();
+    window.close();
 }
 
 TEST(PanePrinting, NothingToPrintAndUnwritableOutputAreSaidInWords) {

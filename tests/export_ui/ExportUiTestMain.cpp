@@ -2,6 +2,7 @@
 // for the whole run, the display of Xvfb (or Qt's offscreen platform without one), a silent
 // sound device and a home folder of their own whose config.ini keeps the map off the network.
 #include "ConfigPaths.h"
+#include "DarkStyle.h"
 #include "DriveRoute.h"
 #include "EventItems.h"
 #include "GlDriverPin.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     // The window writes its settings under the documents folder: keep them out of the user's.
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // The dialogs are seen and driven in the look the viewer gives them.
+    QApplication::setStyle(new korvex::DarkStyle);
     writeOfflineMapConfig(home.path(), {kWindowCardStart});
     korvex::registerItemMetaTypes();
     ::testing::InitGoogleTest(&argc, argv);
