@@ -178,6 +178,9 @@ void SetupDialogBase::initialiseControls() {
     for (const char* name :
          {"current_password_lineEdit", "new_password_lineEdit", "confirm_password_lineEdit"})
         control<QLineEdit>(name)->setMaxLength(32); // longer entries are refused in words
+    for (const char* name : {"new_password_lineEdit", "confirm_password_lineEdit"})
+        control<QLineEdit>(name)->setPlaceholderText(
+            tr("at most %1 characters: letters, digits, signs").arg(passwordMaxLength()));
     if (informationOnCard()) {
         // The card keeps width - 1 bytes of each field: what is shown is what is kept.
         const std::pair<const char*, const char*> fields[] = {
@@ -282,6 +285,7 @@ void SetupDialogBase::loadControls(const config::SetupSettings& values, bool rec
     for (const ControlKey& c : kSliders)
         if (auto* s = control<QSlider>(c.control))
             setValueLabel(c.control, s->value());
+    on_event_save_ratio_valueChanged(control<QSlider>("event_save_ratio")->value());
 }
 
 config::SetupSettings SetupDialogBase::readControls() const {

@@ -61,10 +61,9 @@ void FormatDialog::rebuildList() {
     }
     table->resizeColumnToContents(0);
     table->resizeColumnToContents(1);
-    ui->statusLabel->setText(volumes_.empty()
-                                 ? tr("No removable drive is mounted. Insert the recorder's card "
-                                      "and press Reload.")
-                                 : QString());
+    ui->statusLabel->setText(tr("No removable drive is mounted. Insert the recorder's card and "
+                                "press Reload."));
+    ui->statusLabel->setVisible(volumes_.empty());
 }
 
 void FormatDialog::on_reloadBtn_clicked() {
