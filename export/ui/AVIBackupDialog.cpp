@@ -50,8 +50,11 @@ AVIBackupDialog::~AVIBackupDialog() {
 
 void AVIBackupDialog::init(const QDateTime& first, const QDateTime& last, int64_t start,
                            int64_t end, const QString& folder, const QString& fileName) {
-    first_ = first;
-    last_ = last < first ? first : last;
+    // Without a catalogue span the selected recording is the whole span.
+    first_ = first.isValid() ? first : QDateTime::fromSecsSinceEpoch(start);
+    last_ = last.isValid() ? last : QDateTime::fromSecsSinceEpoch(end);
+    if (last_ < first_)
+        last_ = first_;
     const int64_t firstSec = first_.toSecsSinceEpoch();
     ui->lineEditPath->setText(folder);
     ui->rangeSlider->setMinimum(0);

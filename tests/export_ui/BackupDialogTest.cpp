@@ -370,6 +370,41 @@ TEST_F(BackupDialog, ChannelBoxesOfferOnlyTheCardsChannelsAndKeepOneChosen) {
     EXPECT_EQ(filesInOut(), (QStringList{"back-1.mkv", "back-1.smi"}));
 }
 
+TEST(BackupDialogOnRecordings, ExportsEveryRecordingOfTheRangeAsH265) {
+    QTemporaryDir card;
+    QTemporaryDir out;
+    ASSERT_TRUE(card.isValid() && out.isValid());
+    test::RecordingCardShape shape;
+    shape.channels = 2;
+    shape.count = 2;
+    shape.secondsEach = 3;
+    const int64_t start = test::writeEncodedRecordingCard(card.path(), shape);
+    Reader store;
+    const OpenResult opened = openMediaPath(store, card.path());
+    ASSERT_TRUE(opened.ok) << opened.message.toStdString();
+    AVIBackupDialog dialog(store);
+    // The range asked for runs across both recordings.
+    dialog.init(QDateTime::fromSecsSinceEpoch(start), QDateTime::fromSecsSinceEpoch(start + 6),
+                start + 1, start + 5, out.path(), "drive");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy ended(&dialog, &AVIBackupDialog::exportEnded);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("makeAVIBtn"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !ended.isEmpty(); }));
+    ASSERT_EQ(dialog.lastReport().outcome(), ExportReport::Outcome::Complete)
+        << dialog.findChild<QPlainTextEdit*>("reportText")->toPlainText().toStdString();
+    for (const ChannelOutcome& c : dialog.lastReport().channels) {
+        SCOPED_TRACE(c.channel);
+        const test::Probe p = test::probe(c.videoPath);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.videoCodec, "hevc");
+        EXPECT_EQ(p.audioCodec, "aac");
+        const int source = test::sourceFramesFromKeyFrame(store, start + 1, start + 5, c.channel);
+        EXPECT_GT(source, 3 * 30); // more than the first recording could give
+        EXPECT_EQ(p.decodedVideoFrames, source);
+    }
+}
+
 } // namespace
 } // namespace korvex
 
