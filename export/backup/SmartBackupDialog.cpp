@@ -65,9 +65,14 @@ void styleTable(QTableWidget* table, const QStringList& headers, const QList<int
     headerFont.setBold(true);
     headerFont.setPointSize(7);
     table->horizontalHeader()->setFont(headerFont);
+    // The application's style sheet sets header fonts; this one keeps them small and bold.
+    table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { font-weight: bold; font-size: 7pt; }"));
     QFont font = table->font();
     font.setPointSize(8);
     table->setFont(font);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setHighlightSections(false);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setDefaultSectionSize(20);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -100,8 +105,9 @@ SmartBackupDialog::SmartBackupDialog(int mode, std::vector<Entry> entries, const
     // The mode follows the media: bank media only make archives, recordings only copies.
     ui->Radio_SMB->setChecked(mode_ == kModeSmb);
     ui->Radio_MF2->setChecked(mode_ == kModeMf2);
-    ui->Radio_SMB->setEnabled(false);
-    ui->Radio_MF2->setEnabled(false);
+    // Only the other kind is greyed out: a disabled checked button would not show which it is.
+    ui->Radio_SMB->setEnabled(mode_ == kModeSmb);
+    ui->Radio_MF2->setEnabled(mode_ == kModeMf2);
     ui->usePasswordCheckBox->setChecked(false);
     ui->usePasswordCheckBox->setEnabled(mode_ == kModeSmb);
     ui->passwordLineEdit->setEnabled(false);

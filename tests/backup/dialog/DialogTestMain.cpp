@@ -1,7 +1,8 @@
 // The dialog tests drive real widgets (and the whole window in one of them): one QApplication,
 // the display of Xvfb (or Qt's offscreen platform without one), a silent sound device and a home
-// folder of their own whose config.ini keeps the map off the network.
+// folder of their own whose config.ini keeps the map off the network, in the viewer's style.
 #include "ConfigPaths.h"
+#include "DarkStyle.h"
 #include "DriveRoute.h"
 #include "EventItems.h"
 #include "GlDriverPin.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
     tzset();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // The dialogs look as they do in the viewer.
+    QApplication::setStyle(new korvex::DarkStyle);
     writeOfflineMapConfig(home.path(), 1797000000);
     korvex::registerItemMetaTypes();
     ::testing::InitGoogleTest(&argc, argv);
