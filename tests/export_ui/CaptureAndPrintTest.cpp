@@ -6,6 +6,7 @@
 #include "ExportFixture.h"
 #include "KorvexGLWidget.h"
 #include "KorvexViewerMainDialog.h"
+#include "Pane.h"
 #include "PaneManager.h"
 #include "PanePrinting.h"
 #include "TopMenuWidget.h"
@@ -256,6 +257,17 @@ TEST_F(PlayingWindow, FilesAreKeptWithoutOverwriteAndAllGoesToTheChosenFolder) {
     const QImage whole(out.path() + "/window-all.png");
     ASSERT_FALSE(whole.isNull()) << status.toStdString();
     EXPECT_EQ(whole.size(), window->size() * window->devicePixelRatioF());
+    if (!qEnvironmentVariableIsEmpty("KORVEX_SCREENSHOTS"))
+        whole.save(qEnvironmentVariable("KORVEX_SCREENSHOTS") + "/capture-window-all.png");
+    // The video panes come out with their pictures, not as black holes.
+    const Pane* firstPane = window->paneManager()->pane(0);
+    ASSERT_NE(firstPane, nullptr);
+    const QRect paneArea(firstPane->mapTo(window.get(), QPoint(0, 0)), firstPane->size());
+    int lit = 0;
+    for (int y = paneArea.top(); y <= paneArea.bottom(); y += 4)
+        for (int x = paneArea.left(); x <= paneArea.right(); x += 4)
+            lit += qGray(whole.pixel(x, y)) > 40;
+    EXPECT_GT(lit, (paneArea.width() / 4) * (paneArea.height() / 4) / 2);
 
     // A name with a separator is refused in words.
     capture([&](CaptureDialog& dialog) {
