@@ -7,6 +7,7 @@
 #include "EventMenuWidget.h"
 #include "KorvexViewerMainDialog.h"
 #include "PaneManager.h"
+#include "PasswordDialog.h"
 #include "Reader.h"
 #include "SmartBackupDialog.h"
 #include "TopMenuWidget.h"
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -307,7 +309,7 @@ TEST_F(SmartBackupDialogTest, RecordingsAreCopiedIntoAFolderNeverOntoThemselves)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(SmartBackupDialogTest, FromTheWindowTwoRowsBackedUpOpenedAndPlayed) {
+TEST_F(SmartBackupDialogTest, FromTheWindowTwoRowsBackedUpWithAPasswordOpenedAndPlayed) {
     ASSERT_EQ(writeThreeBankCard(card(), true), 0);
     auto window = std::make_unique<KorvexViewerMainDialog>();
     window->setMediaSearchRoots({card()});
@@ -319,24 +321,45 @@ TEST_F(SmartBackupDialogTest, FromTheWindowTwoRowsBackedUpOpenedAndPlayed) {
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
         "/DudadIda/SmartBackup";
     QString archive;
+    QString refusal;
     bool drove = false;
+    bool askedPassword = false;
     whenModalOpens<SmartBackupDialog>([&](SmartBackupDialog* dialog) {
         archive = dialog->findChild<QLineEdit*>("SmartBackupFileName")->text();
         EXPECT_TRUE(archive.startsWith(backupFolder)) << archive.toStdString();
         selectRows(dialog->findChild<QTableWidget*>("sourceTableWidget"), {0, 2});
         QTest::mouseClick(dialog->findChild<QPushButton*>("toTargetBtn"), Qt::LeftButton);
+        dialog->findChild<QCheckBox*>("usePasswordCheckBox")->setChecked(true);
+        dialog->findChild<QLineEdit*>("passwordLineEdit")->setText("for-insurer");
         answerFileDialog(archive);
         QTest::mouseClick(dialog->findChild<QPushButton*>("startBtn"), Qt::LeftButton);
         // The window behind keeps painting while the worker copies.
         EXPECT_TRUE(pumpUntil([&] { return !dialog->isBusy(); }));
         EXPECT_EQ(dialog->lastResult().outcome, BackupResult::Outcome::Done);
         saveScreenshot(dialog, "smartbackup-window-after");
+        // Opening asks for the password: a wrong one is refused in words, the right one opens.
+        whenModalOpens<PasswordDialog>([&](PasswordDialog* asked) {
+            auto* text = asked->findChild<QLineEdit*>("lineEdit");
+            auto* ok = asked->findChild<QPushButton*>("pushButton");
+            whenModalOpens<QMessageBox>([&](QMessageBox* box) {
+                refusal = box->text();
+                box->accept();
+            });
+            text->setText("for-insure");
+            QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_TRUE(asked->isVisible());
+            text->setText("for-insurer");
+            QTest::mouseClick(ok, Qt::LeftButton);
+            askedPassword = true;
+        });
         answerFileDialog(archive);
         QTest::mouseClick(dialog->findChild<QPushButton*>("openBtn"), Qt::LeftButton);
         drove = true;
     });
     QTest::mouseClick(window->topMenu()->findChild<QPushButton*>("btnSmart"), Qt::LeftButton);
     ASSERT_TRUE(drove);
+    EXPECT_TRUE(askedPassword);
+    EXPECT_EQ(refusal, "Incorrect password!!");
 
     // The window opened the archive as media: its two banks, and pictures on the screen.
     const auto banks = window->reader()->bankCatalogue();
