@@ -186,7 +186,7 @@ TEST_F(SetupDialogTest, EachControlChangesExactlyItsFieldsBytes) {
         const QString index = writeBankCard(cardSettings());
         const QByteArray before = readAll(index);
         SetupDialog dialog(bankContext(index));
-        dialog.show();
+        dialog.loadFromCard(); // as showing it does; not shown, so the table runs quickly
         c.change(dialog);
         MessageCatcher messages;
         pressOk(dialog);

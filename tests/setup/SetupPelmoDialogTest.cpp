@@ -6,6 +6,8 @@
 #include "PasswordCheck.h"
 #include "SetupTestSupport.h"
 
+#include "DarkStyle.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,7 +218,7 @@ TEST_F(SetupPelmoDialogTest, EachControlChangesExactlyItsFieldsBytes) {
         const QByteArray before = readAll(config);
         QFile::remove(config::modMarkerPath(config));
         SetupPelmoDialog dialog(recordingContext(config));
-        dialog.show();
+        dialog.loadFromCard(); // as showing it does; not shown, so the table runs quickly
         c.change(dialog);
         MessageCatcher messages;
         pressOk(dialog);
@@ -327,7 +329,7 @@ TEST_F(SetupPelmoDialogTest, RecognitionLinesAndAreaAreDrawnOnTheStillAndSaved) 
     QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(600, 10));
     EXPECT_EQ(area, dialog.detectAreaInPreview());
-    screenshot(dialog, "setup-pelmo-recognition");
+    screenshot(dialog, "setup-pelmo-recognition-area");
 
     const QByteArray before = readAll(config);
     MessageCatcher messages;
@@ -370,6 +372,8 @@ TEST_F(SetupPelmoDialogTest, Screenshots) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The dialogs are seen and driven in the look the viewer gives them.
+    QApplication::setStyle(new korvex::DarkStyle);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 #include "FormatDialog.h"
 #include "RemovableVolumes.h"
 
+#include "DarkStyle.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -138,6 +140,8 @@ TEST(GigabytesText, TwoDecimalsOfDecimalGigabytes) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The dialogs are seen and driven in the look the viewer gives them.
+    QApplication::setStyle(new korvex::DarkStyle);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
