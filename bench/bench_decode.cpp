@@ -1,25 +1,31 @@
 // bench_decode: decoding throughput of the playback engine's decode thread, fed by the real
 // read thread, against ffmpeg decoding the same four elementary streams in the same run; and
-// the peak resident memory of one minute of four-channel playback.
+// what one minute of four-channel playback at 1x presents and how much memory it takes.
 //
-//   bench_decode [WORK_FOLDER] [--playback-seconds N]
+//   bench_decode [WORK_FOLDER] [--playback-seconds N] [--pairs P] [--bitrate RATE]
 //
 // Cards already in WORK_FOLDER (from an earlier run) are used again instead of being forged.
-// Forges a per-recording card (one MP4 recording, four 1920 x 1080 H.265 channels) and a bank
-// card (one bank, four 1920 x 1088 H.264 channels), kSeconds each. For each card:
-// - the elementary streams are taken from the store once, untimed;
-// - DecodeThread decodes the card while the main thread takes and frees its pictures; the time
-//   runs from the start of the threads (the unit already loaded) to the last picture;
-// - "ffmpeg -threads 2 -f null -" decodes the four streams in one process;
+// Forges what a four-channel recorder writes: a per-recording card (MP4 recordings of four
+// 1920 x 1080 H.265 channels) and a bank card (banks of four 1920 x 1088 H.264 channels), six
+// entries of ten seconds each, video of a road at RATE bits per second per channel (default
+// 8000000; 0 for the forge's small test pattern). For each card:
+// - the elementary streams of the first entry are taken from the store once, untimed;
+// - P pairs (default 3) of timed runs, in turn: DecodeThread decodes the first entry while the
+//   main thread takes and frees its pictures (from the start of the threads to the last
+//   picture), then "ffmpeg -threads 2 -f null -" decodes the four streams in one process;
+//   prints pictures per second of both, and the minimum and median ratio (goal: 0.95), and the
+//   processor time each used (on a loaded machine the work done is steadier than the time);
 // - a child process plays the card for N seconds (default 60) with all three threads at speed
-//   1.0 and SDL's dummy audio driver, freeing each presented picture, and reports its VmHWM.
-// Prints pictures per second of both decoders and the ratio (goal: 0.9 or more).
+//   1.0 and SDL's dummy audio driver, freeing each presented picture, and reports the pictures
+//   presented of those due and its VmHWM.
+#include "BenchCards.h"
 #include "ChannelTable.h"
 #include "DecodeThread.h"
-#include "Forge.h"
 #include "MediaOpener.h"
+#include "PairedRuns.h"
 #include "ReadThread.h"
 #include "Reader.h"
+#include "ReferenceDecoder.h"
 #include "RenderThread.h"
 
 #include <QCoreApplication>
@@ -39,77 +45,14 @@ using namespace korvex;
 
 namespace {
 
-constexpr int kSeconds = 10;
-constexpr int kChannels = 4;
-constexpr int kFramesPerSecond = 30;
-const QDateTime kStart(QDate(2026, 12, 12), QTime(15, 30, 0), Qt::LocalTime);
-
-bool writeBankCard(const QString& root) {
-    forge::BankCardLayout card;
-    card.channelCount = kChannels;
-    card.bankSize = 32u * 1024 * 1024; // the forged second of four channels takes ~0.2 MiB
-    card.slotsPerFile = 4;
-    card.payloads = forge::encodedPayloadSource();
-    forge::ForgeBank bank;
-    bank.serial = 10;
-    bank.startTime = int32_t(kStart.toSecsSinceEpoch());
-    bank.durationSec = kSeconds;
-    bank.channels = kChannels;
-    bank.channelInfo = kChannels;
-    bank.framesPerChannel = kSeconds * kFramesPerSecond;
-    for (int c = 0; c < kChannels; ++c)
-        bank.resolution[c] = 13; // 1920 x 1088 under the fixed stream header
-    card.banks.push_back(bank);
-    return forge::writeBankCard(root, card) == 0;
-}
-
-bool writeRecordingCard(const QString& root) {
-    forge::RecordingCardLayout card;
-    forge::ForgeRecording r;
-    r.start = kStart;
-    r.channels = kChannels;
-    r.pictures.assign(kChannels, QSize(1920, 1080));
-    r.durationSec = kSeconds;
-    r.body = forge::encodedBodyWriter();
-    card.recordings.push_back(r);
-    return forge::writeRecordingCard(root, card) == 0;
-}
+using bench::kBenchChannels;
+using bench::kFramesPerSecond;
 
 bool openCard(Reader& store, const QString& root) {
     const OpenResult opened = openMediaPath(store, root);
     if (!opened.ok)
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(root), qPrintable(opened.message));
     return opened.ok;
-}
-
-// Every video frame of entry 0 as the read thread gets it, one Annex-B file per channel.
-// Returns the number of frames, -1 on failure.
-int extractStreams(const QString& root, const QString& out, const char* extension) {
-    Reader store;
-    if (!openCard(store, root))
-        return -1;
-    player::ReadThread read(&store);
-    read.setMediaKind(store.mediaKind());
-    if (read.prepare(0, false) != 0)
-        return -1;
-    std::vector<std::unique_ptr<QFile>> files;
-    for (int c = 0; c < kChannels; ++c) {
-        files.push_back(
-            std::make_unique<QFile>(QString("%1/ch%2.%3").arg(out).arg(c).arg(extension)));
-        if (!files.back()->open(QIODevice::WriteOnly))
-            return -1;
-    }
-    std::vector<uint8_t> frame(player::ReadThread::kFrameBufferSize);
-    int frames = 0;
-    RecordHeader h{};
-    for (uint32_t n;
-         (n = store.readNextRecord(frame.data(), frame.size(), &h)) != Reader::kEndOfPlayList;) {
-        if (h.type != kRecordVideo || h.channel >= kChannels)
-            continue;
-        files[h.channel]->write(reinterpret_cast<const char*>(frame.data()), n);
-        ++frames;
-    }
-    return frames;
 }
 
 // Seconds DecodeThread takes to hand out `pictures` pictures of the card, -1 on failure.
@@ -154,28 +97,6 @@ double decodeThreadSeconds(const QString& root, int pictures) {
     decode.stop();
     read.stop();
     return seconds;
-}
-
-double ffmpegSeconds(const QString& folder, const char* format, const char* extension) {
-    QStringList args{"-v", "error"};
-    for (int c = 0; c < kChannels; ++c)
-        args << "-threads"
-             << "2"
-             << "-f" << format << "-i" << QString("%1/ch%2.%3").arg(folder).arg(c).arg(extension);
-    for (int c = 0; c < kChannels; ++c)
-        args << "-map" << QString("%1:v").arg(c);
-    args << "-f"
-         << "null"
-         << "-";
-    QProcess p;
-    QElapsedTimer timer;
-    timer.start();
-    p.start("ffmpeg", args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", p.readAllStandardError().constData());
-        return -1;
-    }
-    return timer.nsecsElapsed() / 1e9;
 }
 
 long statusKilobytes(const char* field) {
@@ -254,33 +175,45 @@ Playback playbackRun(const QString& root, int seconds) {
 }
 
 bool benchCard(const char* name, const QString& root, const QString& streams, const char* format,
-               const char* extension, int playbackSeconds) {
+               int pairs, int playbackSeconds) {
     QDir().mkpath(streams);
-    const int pictures = extractStreams(root, streams, extension);
+    const int pictures = bench::extractElementaryStreams(root, streams, format, kBenchChannels);
     if (pictures <= 0) {
         std::fprintf(stderr, "%s: no video to decode\n", name);
         return false;
     }
-    const double mine = decodeThreadSeconds(root, pictures);
-    const double reference = ffmpegSeconds(streams, format, extension);
-    if (mine <= 0 || reference <= 0)
+    std::printf("%s: %d pictures of the first entry (%d channels), %d pairs of runs\n", name,
+                pictures, kBenchChannels, pairs);
+    std::fflush(stdout);
+    const bench::PairedRuns runs = bench::alternate(
+        pairs, [&] { return decodeThreadSeconds(root, pictures); },
+        [&] { return bench::ffmpegDecodeSeconds(streams, format, format, kBenchChannels); });
+    const std::vector<double> ratios = runs.ratios(pictures);
+    const std::vector<double> cpuRatios = runs.cpuRatios();
+    for (size_t i = 0; i < ratios.size(); ++i)
+        std::printf("  pair %zu: DecodeThread %6.1f pictures/s (%5.2f CPU s), ffmpeg -threads 2 "
+                    "-f null - %6.1f pictures/s (%5.2f CPU s), ratio %.2f\n",
+                    i + 1, pictures / runs.mine[i], runs.mineCpu[i], pictures / runs.reference[i],
+                    runs.referenceCpu[i], ratios[i]);
+    if (!runs.ok)
         return false;
-    const double minePps = pictures / mine;
-    const double referencePps = pictures / reference;
-    std::printf("%s: %d pictures (%d channels)\n", name, pictures, kChannels);
-    std::printf("  DecodeThread                  %8.3f s  %7.1f pictures/s\n", mine, minePps);
-    std::printf("  ffmpeg -threads 2 -f null -   %8.3f s  %7.1f pictures/s\n", reference,
-                referencePps);
-    std::printf("  ratio DecodeThread / ffmpeg   %8.2f  (goal >= 0.90)\n", minePps / referencePps);
+    std::printf("  ratio DecodeThread / ffmpeg: min %.2f, median %.2f (goal >= 0.95); "
+                "CPU time ffmpeg / DecodeThread: min %.2f, median %.2f\n",
+                bench::minimumOf(ratios), bench::medianOf(ratios), bench::minimumOf(cpuRatios),
+                bench::medianOf(cpuRatios));
     std::fflush(stdout);
 
+    if (playbackSeconds <= 0)
+        return true;
     const Playback play = playbackRun(root, playbackSeconds);
-    std::printf("  playback %d s at 1.0: %ld pictures presented (%d due), peak RSS (VmHWM) "
-                "%.1f MiB\n",
-                playbackSeconds, play.pictures, playbackSeconds * kFramesPerSecond * kChannels,
+    const long due = long(playbackSeconds) * kFramesPerSecond * kBenchChannels;
+    std::printf("  playback %d s at 1.0: %ld of %ld due pictures presented (%.1f %% not shown), "
+                "peak RSS (VmHWM) %.1f MiB\n",
+                playbackSeconds, play.pictures, due,
+                due > 0 ? 100.0 * double(due - play.pictures) / double(due) : 0.0,
                 play.peakKilobytes / 1024.0);
     std::fflush(stdout);
-    return true;
+    return play.pictures >= 0;
 }
 
 } // namespace
@@ -294,32 +227,42 @@ int main(int argc, char** argv) {
         if (type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
-    int playbackSeconds = 60;
-    const int option = args.indexOf("--playback-seconds");
-    if (option >= 0 && option + 1 < args.size()) {
-        playbackSeconds = args[option + 1].toInt();
-        args.erase(args.begin() + option, args.begin() + option + 2);
-    }
+    // "--name value" options; what remains is the work folder.
+    const auto option = [&](const QString& name, qint64 fallback) {
+        const int at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size())
+            return fallback;
+        const qint64 value = args[at + 1].toLongLong();
+        args.erase(args.begin() + at, args.begin() + at + 2);
+        return value;
+    };
+    const int playbackSeconds = int(option("--playback-seconds", 60));
+    const int pairs = std::max(1, int(option("--pairs", 3)));
+    const qint64 bitrate = option("--bitrate", bench::kRecorderBitrate);
     QTemporaryDir tmp;
     const QString work = args.isEmpty() ? tmp.path() : args.first();
     const QString bankRoot = work + "/bank", recordingRoot = work + "/recording";
 
     QElapsedTimer forging;
     forging.start();
-    const auto forged = [](const QString& root, bool (*write)(const QString&)) {
-        return QDir(root).exists() || write(root);
+    const auto forged = [&](const QString& root, bool (*write)(const bench::CardRequest&)) {
+        bench::CardRequest request;
+        request.root = root;
+        request.videoBitrate = bitrate;
+        return QDir(root).exists() || write(request);
     };
-    if (!forged(recordingRoot, writeRecordingCard) || !forged(bankRoot, writeBankCard)) {
+    if (!forged(recordingRoot, bench::writeH265RecordingCard) ||
+        !forged(bankRoot, bench::writeH264BankCard)) {
         std::fprintf(stderr, "forging the cards failed\n");
         return 1;
     }
-    std::printf("cards of %d s, %d channels ready in %.1f s (untimed)\n", kSeconds, kChannels,
-                forging.elapsed() / 1000.0);
+    std::printf("cards of %d channels at %.1f Mbit/s per channel ready in %.1f s (untimed)\n",
+                kBenchChannels, bitrate / 1e6, forging.elapsed() / 1000.0);
     std::fflush(stdout);
 
     const bool ok = benchCard("H.265 MP4, 1920x1080", recordingRoot, work + "/streams-h265", "hevc",
-                              "hevc", playbackSeconds) &&
+                              pairs, playbackSeconds) &&
                     benchCard("H.264 bank, 1920x1088", bankRoot, work + "/streams-h264", "h264",
-                              "h264", playbackSeconds);
+                              pairs, playbackSeconds);
     return ok ? 0 : 1;
 }
