@@ -8,6 +8,9 @@ extern "C" {
 }
 
 #include <QDebug>
+#include <QThread>
+
+#include <algorithm>
 
 namespace korvex::player {
 
@@ -16,8 +19,16 @@ namespace {
 constexpr size_t kMaxFramesInFlight = 64;
 } // namespace
 
-int H265Decoder::initCodec(int codec, int width, int height) {
-    if (context_ && codec == codec_ && width == openedWidth_ && height == openedHeight_)
+int H265Decoder::frameThreadsFor(int decoders, int cores) {
+    decoders = std::max(1, decoders);
+    cores = std::max(1, cores);
+    return std::clamp((cores + decoders) / decoders, 2, cores + 1);
+}
+
+int H265Decoder::initCodec(int codec, int width, int height, int sharingDecoders) {
+    const int threads = frameThreadsFor(sharingDecoders, QThread::idealThreadCount());
+    if (context_ && codec == codec_ && width == openedWidth_ && height == openedHeight_ &&
+        threads == frameThreads_)
         return 0;
     context_.reset();
     frame_.reset();
@@ -49,7 +60,10 @@ int H265Decoder::initCodec(int codec, int width, int height) {
     context->flags2 |= AV_CODEC_FLAG2_FAST;
     context->time_base = AVRational{1, 30};
     context->gop_size = 30;
-    context->thread_count = 0;
+    // Several channels decode at once: libavcodec's default (cores + 1 threads per decoder)
+    // would put four decoders' dozen threads on two cores, which costs more in hand-offs and
+    // caches than it gains.
+    context->thread_count = threads;
     context->thread_type = FF_THREAD_FRAME;
     // No hardware accelerator: the recorder's accelerated path is a Windows surface format
     // (DXVA2); here software decoding gives the pictures directly in the packed layout.
@@ -65,6 +79,7 @@ int H265Decoder::initCodec(int codec, int width, int height) {
         return -1;
     }
     context_ = std::move(context);
+    frameThreads_ = threads;
     decodedFrameSize_ = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, 1);
     qDebug("H265Decoder::initCodec decodedFrameSize:%d", decodedFrameSize_);
     return 0;

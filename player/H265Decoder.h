@@ -24,9 +24,17 @@ public:
     H265Decoder(const H265Decoder&) = delete;
     H265Decoder& operator=(const H265Decoder&) = delete;
 
-    // 0 ready, -2 no decoder for the codec, -1 the decoder would not open. A call with the codec
-    // and size of the last successful one keeps the open decoder.
-    int initCodec(int codec, int width, int height);
+    // 0 ready, -2 no decoder for the codec, -1 the decoder would not open. `sharingDecoders`:
+    // how many channel decoders run side by side on this machine (sets this one's frame
+    // threads). A call with the arguments of the last successful one keeps the open decoder.
+    int initCodec(int codec, int width, int height, int sharingDecoders = 1);
+
+    // Frame threads for one of `decoders` decoders running side by side on `cores` cores: the
+    // cores plus one between them (libavcodec's own choice for a lone decoder), and never
+    // fewer than two, so that a picture decodes in a worker while the caller feeds the next
+    // channel.
+    static int frameThreadsFor(int decoders, int cores);
+    int frameThreads() const { return frameThreads_; }
 
     // Feeds one compressed frame and hands every picture that came out to `sink`. Frame
     // threading and reordering delay pictures, so a picture may come out several calls after its
@@ -53,6 +61,7 @@ private:
     int codec_ = -1;
     int openedWidth_ = 0; // what initCodec was asked for
     int openedHeight_ = 0;
+    int frameThreads_ = 0;
     int width_ = 0; // what the stream gives
 
     int height_ = 0;
