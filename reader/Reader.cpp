@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -435,17 +436,25 @@ bool Reader::catalogueRecordingFile(const QString& path, const QString& fileName
     parsed->path = path;
     parsed->trailer = trailer;
     currentMf2_ = parsed->mf2 != 0;
-    into.push_back(*parsed);
+    into.push_back(std::move(*parsed));
     recordingChannels_ = std::max(recordingChannels_, static_cast<int>(trailer.channelCount));
     return true;
 }
 
 int Reader::catalogueFolder(const QString& folder, std::vector<RecordingDescriptor>& into) {
-    QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mf2")}, QDir::Files, QDir::Name);
+    // Names straight from the directory, sorted here: a sorted QDir listing builds the file
+    // information of every entry, which costs about as much as reading the trailers.
+    QStringList names;
+    QDirIterator entries(folder, {QStringLiteral("*.mp4"), QStringLiteral("*.mf2")}, QDir::Files);
+    while (entries.hasNext()) {
+        entries.next();
+        names.append(entries.fileName());
+    }
+    std::sort(names.begin(), names.end());
+    into.reserve(into.size() + size_t(names.size()));
+    const QString prefix = folder + QLatin1Char('/');
     for (const QString& name : names)
-        catalogueRecordingFile(dir.filePath(name), name, into);
+        catalogueRecordingFile(prefix + name, name, into);
     return static_cast<int>(into.size());
 }
 
@@ -458,10 +467,13 @@ void Reader::finishRecordingCatalogue(std::vector<RecordingDescriptor>& list) {
             height_[c] = first.trailer.picture[c].height;
         }
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const RecordingDescriptor& a, const RecordingDescriptor& b) {
-                         return a.sequence < b.sequence;
-                     });
+    const auto bySequence = [](const RecordingDescriptor& a, const RecordingDescriptor& b) {
+        return a.sequence < b.sequence;
+    };
+    // Names begin with the zero-padded sequence, so a folder listed by name is usually in
+    // order already; a sort would still move every 1.7 KB descriptor several times.
+    if (!std::is_sorted(list.begin(), list.end(), bySequence))
+        std::stable_sort(list.begin(), list.end(), bySequence);
 }
 
 int Reader::openRecordFolder(const QString& root) {

@@ -18,6 +18,33 @@ bool allDigits(const QStringRef& text) {
     return !text.isEmpty();
 }
 
+// "yyyyMMdd-HHmmss" as local time; invalid unless every digit is there and the date and time
+// exist. Read digit by digit: a format-driven QDateTime::fromString costs more than the rest of
+// cataloguing a recording.
+QDateTime startTimeOf(const QStringRef& text) {
+    if (text.size() != 15 || text.at(8) != QLatin1Char('-'))
+        return QDateTime();
+    const auto number = [&](int from, int digits, int& out) {
+        out = 0;
+        for (int i = from; i < from + digits; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            out = out * 10 + (c.unicode() - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour, minute, second;
+    if (!number(0, 4, year) || !number(4, 2, month) || !number(6, 2, day) || !number(9, 2, hour) ||
+        !number(11, 2, minute) || !number(13, 2, second))
+        return QDateTime();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
 std::optional<NameParts> splitName(const QString& fileName) {
     NameParts parts;
     const int dot = fileName.lastIndexOf('.');
@@ -39,11 +66,9 @@ std::optional<NameParts> splitName(const QString& fileName) {
     const int third = stem.indexOf('_', second + 1);
     if (third < 0)
         return std::nullopt;
-    parts.start = QDateTime::fromString(stem.mid(second + 1, third - second - 1),
-                                        QStringLiteral("yyyyMMdd-HHmmss"));
+    parts.start = startTimeOf(stem.midRef(second + 1, third - second - 1));
     if (!parts.start.isValid())
         return std::nullopt;
-    parts.start.setTimeSpec(Qt::LocalTime);
 
     const QString flags = stem.mid(third + 1);
     if (flags.size() < 6) {
