@@ -1,5 +1,6 @@
 #include "AVIBackupDialog.h"
 
+#include "CardTimeZone.h"
 #include "ChannelChoice.h"
 #include "ExportPaths.h"
 #include "ExportReportText.h"
@@ -41,7 +42,14 @@ AVIBackupDialog::AVIBackupDialog(Reader& store, QWidget* parent)
                 [this, box](bool checked) { cameraToggled(box, checked); });
     }
     on_checkBoxAll_toggled(ui->checkBoxAll->isChecked());
+    connect(ui->checkBoxBurnIn, &QCheckBox::toggled, ui->spinBoxQuality, &QWidget::setEnabled);
+    overlayZone_ = cardTimeZone(store_).zone;
     setPhase(Phase::Idle);
+}
+
+void AVIBackupDialog::setOverlayUnits(SpeedUnit unit, const QTimeZone& zone) {
+    overlayUnit_ = unit;
+    overlayZone_ = zone;
 }
 
 AVIBackupDialog::~AVIBackupDialog() {
@@ -231,6 +239,21 @@ void AVIBackupDialog::on_makeAVIBtn_clicked() {
         return;
     }
 
+    BurnInOptions burnIn;
+    if (ui->checkBoxBurnIn->isChecked()) {
+        burnIn.dateTime = ui->checkBoxDateTime->isChecked();
+        burnIn.speed = ui->checkBoxSpeed->isChecked();
+        burnIn.location = ui->checkBoxLocation->isChecked();
+        if (!burnIn.any()) {
+            showProblem(
+                QStringLiteral("Tick \"Date, Time\", \"Speed\" or \"Location\" to burn them in."));
+            return;
+        }
+        burnIn.quality = ui->spinBoxQuality->value();
+        burnIn.unit = overlayUnit_;
+        burnIn.zone = overlayZone_;
+    }
+
     thread_ = std::make_unique<SaveToFileThread>(store_);
     connect(thread_.get(), &QThread::finished, this, &AVIBackupDialog::backupFinished);
     connect(thread_.get(), &SaveToFileThread::updateProgress, this,
@@ -240,6 +263,7 @@ void AVIBackupDialog::on_makeAVIBtn_clicked() {
     thread_->setLocation(ui->checkBoxLocation->isChecked());
     thread_->setSaveAudio(ui->checkBoxSaveAudio->isChecked());
     thread_->setOverwrite(ui->checkBoxOverwrite->isChecked());
+    thread_->setBurnIn(burnIn);
 
     exportFolder_ = folder;
     exportBase_ = exportBasePath(folder, name);

@@ -5,6 +5,7 @@
 // dialog.
 #pragma once
 
+#include "BurnInText.h"
 #include "ExportReport.h"
 #include "RouteFiles.h"
 
@@ -43,6 +44,9 @@ public:
               const QString& folder, const QString& fileName);
 
     bool isRunning() const { return phase_ != Phase::Idle; }
+    // The speed unit and zone a burned-in overlay uses (the viewer's settings); without a call,
+    // km/h and the card's own zone.
+    void setOverlayUnits(SpeedUnit unit, const QTimeZone& zone);
     // The range the edits show, seconds since 1970, both ends included.
     int64_t rangeStart() const;
     int64_t rangeEnd() const;
@@ -103,6 +107,8 @@ private:
     QDateTime last_;
     int progress_ = 0;
     Phase phase_ = Phase::Idle;
+    SpeedUnit overlayUnit_ = SpeedUnit::Kmh;
+    QTimeZone overlayZone_;
 
     // The export being run or last run: its folder, base path and range.
     QString exportFolder_;

@@ -23,9 +23,10 @@ QString channelLine(const ChannelOutcome& c) {
     const QString title = channelTitle(c.channel);
     switch (c.state) {
     case ChannelOutcome::State::Written: {
-        QString line = QStringLiteral("%1: saved %2 (%3 pictures)")
+        QString line = QStringLiteral("%1: saved %2 (%3 pictures%4)")
                            .arg(title, fileName(c.videoPath))
-                           .arg(c.videoFrames);
+                           .arg(c.videoFrames)
+                           .arg(c.burnedIn ? QStringLiteral(", overlay burned in") : QString());
         if (!c.subtitlePath.isEmpty())
             line += QStringLiteral(" and %1").arg(fileName(c.subtitlePath));
         else if (!c.reason.isEmpty())

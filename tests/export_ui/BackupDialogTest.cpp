@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -212,6 +213,48 @@ TEST_F(BackupDialog, ExportsTheChosenRangeOfTwoChannelsWithCaptions) {
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first().toLocalFile(), out.path());
+}
+
+TEST_F(BackupDialog, BurnInDrawsTheTickedFieldsAndKeepsEveryPicture) {
+    auto* burnIn = child<QCheckBox>("checkBoxBurnIn");
+    auto* quality = child<QSpinBox>("spinBoxQuality");
+    EXPECT_FALSE(burnIn->isChecked()) << "exports stay lossless unless asked";
+    EXPECT_FALSE(quality->isEnabled());
+    burnIn->setChecked(true);
+    EXPECT_TRUE(quality->isEnabled());
+    for (const char* name : {"checkBoxDateTime", "checkBoxSpeed", "checkBoxLocation"})
+        child<QCheckBox>(name)->setChecked(false);
+    clickExport();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_TRUE(status().contains("to burn them in")) << status().toStdString();
+    EXPECT_TRUE(filesInOut().isEmpty());
+
+    child<QCheckBox>("checkBoxDateTime")->setChecked(true);
+    quality->setValue(26);
+    dialog->setOverlayUnits(SpeedUnit::Mph, QTimeZone("UTC"));
+    ASSERT_TRUE(exportAndWait());
+    keepScreenshot(*dialog, "backup-burn-in");
+    const ExportReport& report = dialog->lastReport();
+    EXPECT_EQ(report.outcome(), ExportReport::Outcome::Complete) << reportText().toStdString();
+    ASSERT_EQ(report.channels.size(), 2);
+    for (const ChannelOutcome& c : report.channels) {
+        SCOPED_TRACE(c.channel);
+        ASSERT_EQ(c.state, ChannelOutcome::State::Written);
+        EXPECT_TRUE(c.burnedIn);
+        const test::Probe p = test::probe(c.videoPath);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.videoCodec, "h264");
+        EXPECT_EQ(p.decodedVideoFrames,
+                  test::sourceFramesFromKeyFrame(store, dialog->rangeStart(), dialog->rangeEnd(),
+                                                 c.channel));
+        EXPECT_EQ(test::decodeErrors(c.videoPath), "");
+        EXPECT_TRUE(reportText().contains(
+            QStringLiteral("%1 (%2 pictures, overlay burned in)")
+                .arg(QFileInfo(c.videoPath).fileName())
+                .arg(p.decodedVideoFrames)))
+            << reportText().toStdString();
+    }
+    EXPECT_EQ(child<QProgressBar>("progressBar")->value(), 100);
 }
 
 TEST_F(BackupDialog, StopMidWayRemovesThePartialFilesAndSaysSo) {
