@@ -19,6 +19,33 @@ namespace {
 
 const char* kLocalTimeFormat = "yyyy-MM-ddTHH:mm:ss";
 
+// The JSON word for an entry's damage.
+QString damageKey(EntryDamage damage) {
+    switch (damage) {
+    case EntryDamage::CutShort:
+        return QStringLiteral("cutShort");
+    case EntryDamage::ImpossibleTimes:
+        return QStringLiteral("impossibleTimes");
+    case EntryDamage::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+// The table's mark for a damaged entry.
+QString damageMark(EntryDamage damage) {
+    switch (damage) {
+    case EntryDamage::CutShort:
+        return QStringLiteral("  [damaged: cut short, only part can be read]");
+    case EntryDamage::ImpossibleTimes:
+        return QStringLiteral("  [damaged: impossible times (ends before it starts, or dated "
+                              "before 1971)]");
+    case EntryDamage::None:
+        break;
+    }
+    return QString();
+}
+
 QJsonArray channelSizes(const Reader& reader) {
     QJsonArray sizes;
     for (int c = 0; c < reader.channelCount(); ++c)
@@ -45,6 +72,7 @@ QJsonObject bankEntryJson(const EventItem& item) {
         {"dataLength", static_cast<qint64>(e.dataLength)},
         {"bankSize", static_cast<qint64>(e.bankSize)},
         {"fileOffset", static_cast<qint64>(e.fileOffset)},
+        {"damage", damageKey(e.damage)},
     };
 }
 
@@ -64,6 +92,7 @@ QJsonObject recordingJson(const VelsorEventItem& item) {
         {"flags", recordingFlagLetters(QFileInfo(d.path).fileName())},
         {"durationSec", static_cast<qint64>(d.trailer.durationSec)},
         {"trailerChannels", static_cast<qint64>(d.trailer.channelCount)},
+        {"damage", damageKey(d.damage)},
     };
 }
 
@@ -100,23 +129,25 @@ void printTable(const Reader& reader, int kind, const QString& where) {
                .arg("Length", 7)
                .arg("Event");
     auto line = [&](uint32_t index, uint32_t block, const QDateTime& start, int64_t seconds,
-                    const QString& label, const QString& path) {
-        out << QString("%1  %2  %3  %4  %5  %6\n")
+                    const QString& label, const QString& path, EntryDamage damage) {
+        out << QString("%1  %2  %3  %4  %5  %6%7\n")
                    .arg(index, 5)
                    .arg(block, 10)
                    .arg(start.toString("yyyy-MM-dd HH:mm:ss"), -19)
                    .arg(QString("%1s").arg(seconds), 7)
                    .arg(label, -13)
-                   .arg(QFileInfo(path).fileName());
+                   .arg(QFileInfo(path).fileName())
+                   .arg(damageMark(damage));
     };
     if (kind == kBankMedia) {
         for (const EventItem& item : makeEventItems(reader.bankCatalogue()))
             line(item.index, item.block, item.start, item.entry.endTime - item.entry.startTime,
-                 eventLabel(item.eventCode), item.entry.filePath);
+                 eventLabel(item.eventCode), item.entry.filePath, item.entry.damage);
     } else {
         for (const VelsorEventItem& item : makeVelsorEventItems(reader.recordingCatalogue()))
             line(item.index, item.block, item.start, item.descriptor.trailer.durationSec,
-                 eventLabel(item.eventCode, &item.descriptor), item.descriptor.path);
+                 eventLabel(item.eventCode, &item.descriptor), item.descriptor.path,
+                 item.descriptor.damage);
     }
 }
 
@@ -130,7 +161,8 @@ int runCatalogue(const QStringList& args) {
         return fail("catalogue takes one PATH", 2);
 
     Reader reader;
-    reader.setPasswordPrompt(terminalPasswordPrompt(arguments.value("--password")));
+    const auto outcome = std::make_shared<PasswordOutcome>();
+    reader.setPasswordPrompt(terminalPasswordPrompt(arguments.value("--password"), outcome));
 
     OpenResult result;
     QString where;
@@ -144,8 +176,9 @@ int runCatalogue(const QStringList& args) {
         result = openMediaPath(reader, where);
     }
     if (!result.ok)
-        return fail(
-            QStringLiteral("%1: %2").arg(where.isEmpty() ? "no media" : where, result.message));
+        return fail(QStringLiteral("%1: %2").arg(where.isEmpty() ? "no media" : where,
+                                                 outcome->noWayToAsk ? passwordNeededMessage()
+                                                                     : result.message));
 
     if (arguments.has("--json"))
         printJson(reader, result.kind);

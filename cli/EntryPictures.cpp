@@ -18,10 +18,17 @@ namespace {
 
 using player::H265Decoder;
 
+// A decoder hands out a picture at most this many frames after its own (frame threads, at most
+// 16 by FFmpeg's automatic choice, plus up to 16 frames of reordering): a frame still without a
+// picture after this many later ones of its channel gave none. So a walk that stops early never
+// waits for the end of the entry to settle a frame.
+constexpr size_t kMaxDecoderDelay = 64;
+
 struct ChannelState {
     std::unique_ptr<H265Decoder> decoder;
     bool keyFrameSeen = false;
     int framesInFlight = 0;
+    std::deque<uint64_t> recent; // reading numbers of the channel's last frames, oldest first
     // Pictures of the group being reversed, newest first.
     std::deque<EntryPicture> reverseGroup;
 };
@@ -53,6 +60,11 @@ public:
         // A failure reported here may belong to an earlier frame (frame threading reports
         // errors late), so only the final drain decides which frames gave no picture.
         ch.decoder->decode(data, int(size), tagged, sinkFor(header.channel));
+        ch.recent.push_back(number);
+        while (ch.recent.size() > kMaxDecoderDelay) {
+            resolveWithoutPicture(ch.recent.front());
+            ch.recent.pop_front();
+        }
         release();
     }
 
@@ -64,9 +76,12 @@ public:
                 continue;
             ch.decoder->drain(sinkFor(int(c)));
         }
-        for (auto& [number, slot] : slots_)
+        std::vector<uint64_t> unsettled;
+        for (const auto& [number, slot] : slots_)
             if (!slot.done)
-                resolveWithoutPicture(number);
+                unsettled.push_back(number);
+        for (uint64_t number : unsettled)
+            resolveWithoutPicture(number);
         release();
         // The oldest group of each channel has no later key frame to close it.
         for (ChannelState& ch : channels_)
@@ -104,9 +119,10 @@ private:
     }
 
     void resolveWithoutPicture(uint64_t number) {
-        Slot& slot = slots_[number];
-        if (slot.done)
-            return;
+        const auto it = slots_.find(number);
+        if (it == slots_.end() || it->second.done)
+            return; // handed on already, or settled by its picture
+        Slot& slot = it->second;
         slot.done = true;
         slot.picture.header.payloadLength = 0;
         --channels_[slot.picture.header.channel].framesInFlight;

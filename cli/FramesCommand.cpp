@@ -13,6 +13,10 @@ namespace korvex::cli {
 
 namespace {
 
+// The entry opened but holds no video frame a decoder could start from: not a success a
+// script should take for pictures.
+constexpr int kExitNothingToDecode = 4;
+
 // A whole number in [minimum, INT_MAX] given with `name`, or the reason it is not one.
 std::optional<int> numberOption(const Arguments& a, const QString& name, int minimum,
                                 QString* error) {
@@ -130,8 +134,9 @@ int runFrames(const QStringList& args) {
         out << (shown == 0 ? "]\n" : "\n]\n");
     out.flush();
     if (shown == 0)
-        fail(QStringLiteral("entry %1 has no video frame to decode").arg(*entry), 0);
-    else if (withoutPicture > 0)
+        return fail(QStringLiteral("entry %1 has no video frame to decode").arg(*entry),
+                    kExitNothingToDecode);
+    if (withoutPicture > 0)
         fail(QStringLiteral("%1 of %2 frames gave no picture").arg(withoutPicture).arg(shown), 0);
     return 0;
 }

@@ -8,10 +8,12 @@ namespace korvex::cli {
 
 bool openMediaArgument(Reader& reader, const QString& path,
                        const std::optional<QString>& password) {
-    reader.setPasswordPrompt(terminalPasswordPrompt(password));
+    const auto outcome = std::make_shared<PasswordOutcome>();
+    reader.setPasswordPrompt(terminalPasswordPrompt(password, outcome));
     const OpenResult result = openMediaPath(reader, path);
     if (!result.ok) {
-        fail(QStringLiteral("%1: %2").arg(path, result.message));
+        fail(QStringLiteral("%1: %2").arg(path, outcome->noWayToAsk ? passwordNeededMessage()
+                                                                    : result.message));
         return false;
     }
     return true;

@@ -40,16 +40,39 @@ std::optional<QString> readHiddenLine(const char* promptText) {
 
 } // namespace
 
-PasswordPrompt terminalPasswordPrompt(const std::optional<QString>& givenPassword) {
-    return [givenPassword](const PasswordRequest& request) {
+std::optional<QString> readPasswordLine(FILE* in) {
+    QByteArray line;
+    int c;
+    while ((c = std::fgetc(in)) != EOF && c != '\n')
+        line += char(c);
+    if (c == EOF && line.isEmpty())
+        return std::nullopt;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
+}
+
+QString passwordNeededMessage() {
+    return QStringLiteral("this card is protected by a password: give it with --password "
+                          "TEXT, or with --password-stdin to read it from a pipe");
+}
+
+PasswordPrompt terminalPasswordPrompt(const std::optional<QString>& givenPassword,
+                                      std::shared_ptr<PasswordOutcome> outcome) {
+    return [givenPassword, outcome](const PasswordRequest& request) {
         if (givenPassword)
             return checkPassword(*givenPassword, request.stored, request.mode, request.key);
-        if (!isatty(STDIN_FILENO))
+        const auto nobodyToAsk = [&outcome] {
+            if (outcome)
+                outcome->noWayToAsk = true;
             return false;
+        };
+        if (!isatty(STDIN_FILENO))
+            return nobodyToAsk();
         for (int attempt = 0; attempt < kTerminalTries; ++attempt) {
             const auto typed = readHiddenLine("Password: ");
             if (!typed)
-                return false;
+                return attempt == 0 ? nobodyToAsk() : false;
             if (checkPassword(*typed, request.stored, request.mode, request.key))
                 return true;
             std::fputs("Incorrect password!!\n", stderr);

@@ -10,6 +10,7 @@
 #include "StopSignals.h"
 #include "TelemetryCommand.h"
 #include "TripsCommand.h"
+#include "TerminalPassword.h"
 
 #include <QCoreApplication>
 
@@ -114,11 +115,14 @@ const char* kUsage =
     "      file is never replaced and a failure leaves nothing behind. --card-password\n"
     "      answers a protected card's own password question. Prints what was written.\n"
     "\n"
+    "  --password-stdin (any command with --password) reads the value of --password\n"
+    "      from the first line of the standard input, for scripts and pipes.\n"
     "  --verbose (any command) shows the libraries' diagnostic lines.\n"
     "\n"
     "Exit status: 0 on success, 1 when the media could not be opened or a file could\n"
     "not be written (or nothing was exported), 2 on bad usage, 3 when an export wrote\n"
-    "its files but parts of the range could not be read. SIGINT, SIGTERM or SIGHUP stop\n"
+    "its files but parts of the range could not be read, 4 when frames found no video\n"
+    "frame to decode in the entry. SIGINT, SIGTERM or SIGHUP stop\n"
     "an export: its unfinished files are removed before the tool ends by the signal.\n";
 
 bool verbose = false;
@@ -143,6 +147,16 @@ int main(int argc, char** argv) {
         args.first() == "help") {
         std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args.removeAll(QStringLiteral("--password-stdin")) > 0) {
+        if (args.contains(QStringLiteral("--password")))
+            return korvex::cli::fail(
+                QStringLiteral("give --password or --password-stdin, not both"), 2);
+        const std::optional<QString> line = korvex::cli::readPasswordLine(stdin);
+        if (!line)
+            return korvex::cli::fail(
+                QStringLiteral("--password-stdin: the standard input holds no password line"), 2);
+        args << QStringLiteral("--password") << *line;
     }
     const QString command = args.takeFirst();
     if (command == QLatin1String("catalogue"))

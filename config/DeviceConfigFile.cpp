@@ -6,6 +6,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,15 +44,27 @@ std::unique_ptr<uint8_t[]> allocateZeroed(int size) {
     return buffer;
 }
 
-int readConfigFile(const QString& path, uint8_t* block) {
+// Fills `block` only when the digest matches; with `tampered`, a block that fails its digest is
+// also handed over (and `*tampered` set) so a password it holds can still be asked for.
+int readConfigFile(const QString& path, uint8_t* block, bool* tampered = nullptr) {
     auto buffer = allocateZeroed(kMaxConfigFileSize);
     if (!buffer) {
         CONFIG_LOG_ERROR("Not enough memory\n");
         return -1;
     }
     // Opened read-only: reading needs no write access, and a write-protected card still opens.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Without blocking, and only a regular file: a FIFO in its place must not hang the viewer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        CONFIG_LOG_ERROR("File not found!!!");
+        return -1;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         CONFIG_LOG_ERROR("File not found!!!");
         return -1;
     }
@@ -69,7 +85,9 @@ int readConfigFile(const QString& path, uint8_t* block) {
     const QByteArray digest = md5Hex(buffer.get(), int(size) - kTrailerSize);
     if (std::memcmp(digest.constData(), buffer.get() + kDigestOffset, size_t(kDigestSize)) != 0) {
         CONFIG_LOG_ERROR("Fail to md5sum!!\n");
-        return -1;
+        if (tampered == nullptr)
+            return -1;
+        *tampered = true;
     }
     transferDeviceConfig(buffer.get(), block);
     return 0;
@@ -104,6 +122,15 @@ QByteArray deviceConfigFileImage(const uint8_t* block) {
     std::memcpy(buffer + kDigestOffset, digest.constData(), size_t(kDigestSize));
     // the 96 bytes after the digest stay zero
     return image;
+}
+
+ConfigFileState readMediaConfigState(const QString& path, uint8_t* block) {
+    if (block == nullptr)
+        return ConfigFileState::Unreadable;
+    bool tampered = false;
+    if (readConfigFile(path, block, &tampered) != 0)
+        return ConfigFileState::Unreadable;
+    return tampered ? ConfigFileState::DigestMismatch : ConfigFileState::Read;
 }
 
 int BRIX_Nolx2Viewer(const QString& path, uint8_t* block, int direction) {

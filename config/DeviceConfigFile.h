@@ -21,6 +21,16 @@ int BRIX_Nolx2Viewer(const QString& path, uint8_t* block, int direction);
 // and the zero tail.
 QByteArray deviceConfigFileImage(const uint8_t* block);
 
+enum class ConfigFileState {
+    Read,           // the block, its digest matching
+    DigestMismatch, // the block as it stands, but its digest does not match: altered or damaged
+    Unreadable,     // missing, not a regular file, of an impossible size or unreadable
+};
+// Reads a configuration file into the block whatever its digest says, and says whether the
+// digest matched. Only for deciding whether the card asks for a password: a mismatching block
+// must never be trusted for anything else.
+ConfigFileState readMediaConfigState(const QString& path, uint8_t* block);
+
 // Reads the media's "Config/DudadIda.cfg" (the path the recording store holds) into the block.
 int readMediaConfig(const QString& path, uint8_t* block);
 

@@ -159,7 +159,11 @@ void ExportChannel::takeGps(const uint8_t* payload, size_t size, bool storedFix)
         std::memcpy(&fix, payload, sizeof fix);
         normaliseStoredFix(reinterpret_cast<uint8_t*>(&fix), sizeof fix);
     } else {
-        fix = parseGprmc(store_.nmeaCarry(), reinterpret_cast<const char*>(payload), size);
+        // The newest valid sentence the record completes: earlier ones are already past.
+        for (const NmeaFix& sentence :
+             takeGprmcFixes(store_.nmeaCarry(), reinterpret_cast<const char*>(payload), size))
+            if (sentence.fix.status == 'A')
+                fix = sentence.fix;
     }
     // Only a valid fix moves the captions: a sentence still waiting for its second half, or a
     // receiver without a fix, says nothing about where the vehicle is.

@@ -4,6 +4,7 @@
 #include "Reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -31,25 +32,45 @@ void RouteCollector::add(const RecordHeader& header, const uint8_t* payload, uin
 }
 
 void RouteCollector::addGps(const RecordHeader& header, const uint8_t* payload, uint32_t size) {
-    RoutePoint point;
-    point.sec = header.sec;
-    point.usec = header.usec;
+    const int64_t recordMs = int64_t(header.sec) * 1000 + header.usec / 1000;
     if (storedFixes_) {
         if (size < sizeof(GpsFix))
             return;
+        RoutePoint point;
+        point.sec = header.sec;
+        point.usec = header.usec;
         std::memcpy(&point.fix, payload, sizeof(GpsFix));
         normaliseStoredFix(reinterpret_cast<uint8_t*>(&point.fix), sizeof(GpsFix));
-    } else {
-        point.fix = parseGprmc(carry_, reinterpret_cast<const char*>(payload), size);
-        if (point.fix.status == 0)
-            return; // no complete sentence yet
+        // A fix carries a time of its own when the receiver's time is in it; one that only
+        // repeats the record's time says nothing the recorder's clock does not.
+        const int64_t fixMs = int64_t(point.fix.sec) * 1000 + point.fix.usec / 1000;
+        point.ownTime = point.fix.sec != 0 && fixMs != point.recordMs();
+        point.utcMs = point.ownTime ? fixMs : clock_.utcMs(point.recordMs());
+        route_.points.push_back(point);
+        return;
     }
-    // A fix carries a time of its own when the receiver's time is in it; one that only repeats
-    // the record's time says nothing the recorder's clock does not.
-    const int64_t fixMs = int64_t(point.fix.sec) * 1000 + point.fix.usec / 1000;
-    point.ownTime = point.fix.sec != 0 && fixMs != point.recordMs();
-    point.utcMs = point.ownTime ? fixMs : clock_.utcMs(point.recordMs());
-    route_.points.push_back(point);
+    // Every sentence the record completes is a fix of its own time: one begun in the record
+    // before belongs to that record, one that says when it was taken is placed there.
+    for (const NmeaFix& sentence :
+         takeGprmcFixes(carry_, reinterpret_cast<const char*>(payload), size)) {
+        RoutePoint point;
+        point.fix = sentence.fix;
+        int64_t ms = sentence.startedInCarry && previousGpsMs_ ? *previousGpsMs_ : recordMs;
+        if (sentence.utcMs) {
+            point.ownTime = true;
+            point.utcMs = *sentence.utcMs;
+            // The recorder's clock runs at a fixed offset from UTC around this record.
+            ms = *sentence.utcMs + (recordMs - clock_.utcMs(recordMs));
+        } else {
+            point.utcMs = clock_.utcMs(ms);
+        }
+        if (ms < 0 || ms / 1000 > int64_t(UINT32_MAX))
+            continue; // a date no recorder clock can hold
+        point.sec = uint32_t(ms / 1000);
+        point.usec = uint32_t(ms % 1000) * 1000;
+        route_.points.push_back(point);
+    }
+    previousGpsMs_ = recordMs;
 }
 
 namespace {

@@ -21,7 +21,8 @@ QByteArray videoPayload(const PayloadRequest& r) {
     out[2] = 0;
     out[3] = 1;
     out[4] = char(key ? 0x65 : 0x41);
-    uint32_t x = uint32_t(r.channel * 7919 + r.frame * 104729 + 1);
+    // Unsigned throughout: frame numbers of long banks would overflow an int here.
+    uint32_t x = uint32_t(r.channel) * 7919u + uint32_t(r.frame) * 104729u + 1u;
     for (int i = 5; i < size; ++i) {
         x = x * 1103515245u + 12345u;
         uint8_t b = uint8_t(x >> 16);

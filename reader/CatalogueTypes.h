@@ -16,6 +16,17 @@ enum MediaKind : int32_t {
     kRecordingMedia = 2, // one .mp4 / .mf2 file per recording (H.265, AAC)
 };
 
+// What is wrong with a bank or recording that is listed all the same, so the user sees it and
+// can play what there is.
+enum class EntryDamage : uint8_t {
+    None,
+    CutShort,        // its file ends inside it (or its trailer is gone): what is there is read
+    ImpossibleTimes, // it ends before it starts, or is dated before 1971 (a clock never set)
+};
+
+// Times before this (1971-01-01 UTC) come from a recorder whose clock was never set.
+constexpr int64_t kEarliestPlausibleTime = 31536000;
+
 // One catalogued bank (also the entry of a smart-backup archive).
 struct BankEntry {
     QString filePath;        // bank file (or archive) holding the bank
@@ -30,6 +41,7 @@ struct BankEntry {
     // Byte offset of the bank inside its file. Kept 64-bit: an archive of fifty large banks
     // runs past 4 GiB.
     uint64_t fileOffset = 0;
+    EntryDamage damage = EntryDamage::None;
 };
 
 // Recording classes of flag letter 0.
@@ -59,6 +71,9 @@ struct RecordingDescriptor {
     uint32_t externalSignal = 0;
     QDateTime start; // local time of the file name
     FileTrailer trailer{};
+    // CutShort: no trailer could be read (the file was cut short): channel count and duration
+    // are unknown until the file itself is loaded.
+    EntryDamage damage = EntryDamage::None;
 
     int64_t startEpoch() const { return start.toSecsSinceEpoch(); }
     int64_t endEpoch() const { return startEpoch() + trailer.durationSec; }

@@ -85,6 +85,11 @@ DataPacketContents parseDataPacket(const uint8_t* data, size_t size, GSensorConv
                        size);
                 return out;
             }
+            next = body + bytes;
+            // An item of no readings adds no record: an empty G-sensor record would carry
+            // nothing and its payload pointer would be null.
+            if (item.count == 0)
+                break;
             std::vector<TelemetrySample> samples;
             samples.reserve(item.count);
             for (uint32_t i = 0; i < item.count; ++i) {
@@ -94,7 +99,6 @@ DataPacketContents parseDataPacket(const uint8_t* data, size_t size, GSensorConv
             }
             out.samples.insert(out.samples.end(), samples.begin(), samples.end());
             out.items.push_back({kRecordGSensor, bytesOf(samples.data(), samples.size())});
-            next = body + bytes;
             break;
         }
         case kItemGps: {

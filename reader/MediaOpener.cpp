@@ -27,6 +27,8 @@ OpenResult loaded(Reader& reader, int kind, int count) {
 }
 
 QString failureText(const Reader& reader, const QString& fallback) {
+    if (!reader.failureDetail().isEmpty() && reader.lastFailure() != OpenFailure::PasswordRefused)
+        return reader.failureDetail();
     switch (reader.lastFailure()) {
     case OpenFailure::PasswordRefused:
         return QStringLiteral("password refused");
@@ -56,6 +58,7 @@ OpenResult openCardFolder(Reader& reader, const QString& root) {
     if (passwordRefused(reader))
         return refused(1, failureText(reader, QString()));
     const bool damagedIndex = reader.lastFailure() == OpenFailure::Damaged;
+    const QString indexDetail = reader.failureDetail();
 
     // A configuration that fails its digest is logged by the store; the recordings are still
     // shown, only a refused password keeps them closed.
@@ -71,8 +74,10 @@ OpenResult openCardFolder(Reader& reader, const QString& root) {
     const int inFolder = reader.openFolder(root);
     if (inFolder > 0)
         return loaded(reader, 2, inFolder);
-    return refused(1, damagedIndex ? QStringLiteral("damaged index file (see the log)")
-                                   : QStringLiteral("no recorder media in this folder"));
+    if (!damagedIndex)
+        return refused(1, QStringLiteral("no recorder media in this folder"));
+    return refused(1, indexDetail.isEmpty() ? QStringLiteral("damaged index file (see the log)")
+                                            : indexDetail);
 }
 
 } // namespace

@@ -23,16 +23,8 @@ template <typename T> T readLe(const uint8_t* p) {
     return value;
 }
 
-// Reads exactly `size` bytes at `offset`; false on a short read.
-bool readAt(QFile& file, uint64_t offset, void* into, qint64 size) {
-    if (offset > static_cast<uint64_t>(file.size()) ||
-        static_cast<uint64_t>(file.size()) - offset < static_cast<uint64_t>(size))
-        return false;
-    return file.seek(static_cast<qint64>(offset)) &&
-           file.read(static_cast<char*>(into), size) == size;
-}
-
-// The same with one read call of exactly those bytes (the file's size was taken when it opened).
+// Reads exactly `size` bytes at `offset` with one read call (the file's size was taken when it
+// opened); false on a short read.
 bool readAt(const PayloadFile& file, uint64_t offset, void* into, size_t size) {
     if (offset > file.size() || file.size() - offset < size)
         return false;
@@ -49,6 +41,14 @@ QString bankFilePath(const QString& root, int number, const char* extension) {
 
 bool accessible(const QString& path) {
     return QFileInfo::exists(path);
+}
+
+// "1,048,576": byte counts as the user reads them.
+QString byteCount(uint64_t bytes) {
+    QString digits = QString::number(bytes);
+    for (int at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return digits;
 }
 
 } // namespace
@@ -107,18 +107,28 @@ bool Reader::askPassword(const QByteArray& stored, int mode, const QByteArray& k
 
 int Reader::openIndex(const QString& root) {
     lastFailure_ = OpenFailure::NotMedia;
+    failureDetail_.clear();
     QString path = indexPath(root, "dav");
     if (!accessible(path)) {
         path = indexPath(root, "dat");
         if (!accessible(path))
             return -1;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or device in its place is refused, never waited on.
+    PayloadFile file;
+    const QString indexName = QFileInfo(path).fileName();
+    if (!file.open(path)) {
+        LOG_ERROR("Index %s is not a readable file\n", path.toUtf8().constData());
+        lastFailure_ = OpenFailure::Damaged;
+        failureDetail_ = QStringLiteral("%1 is not a regular file that can be read").arg(indexName);
         return -1;
-    if (file.size() < kIndexMinimumFileSize) {
+    }
+    if (file.size() < uint64_t(kIndexMinimumFileSize)) {
         LOG_ERROR("Index file too short: %lld bytes\n", static_cast<long long>(file.size()));
         lastFailure_ = OpenFailure::Damaged;
+        failureDetail_ =
+            QStringLiteral("%1 is %2 bytes; a recorder index is at least %3 bytes")
+                .arg(indexName, byteCount(file.size()), byteCount(kIndexMinimumFileSize));
         return -1;
     }
     MediaInfo info{};
@@ -199,6 +209,8 @@ static BankEntry bankEntryOf(const BankHeader& h, const QString& path, uint32_t 
     e.dataLength = h.dataLength;
     e.bankSize = bankSize;
     e.fileOffset = offset;
+    if (e.endTime < e.startTime || e.startTime < kEarliestPlausibleTime)
+        e.damage = EntryDamage::ImpossibleTimes;
     return e;
 }
 
@@ -219,6 +231,7 @@ void Reader::setBankPictureSizes(int channels, bool archiveTable) {
 int Reader::scanBanks(const QString& root) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::None;
+    failureDetail_.clear();
     const int64_t total = static_cast<int64_t>(totalMediaSize());
     // The size is read as a signed value; one that wraps below zero is a negative count.
     int64_t usable = 0;
@@ -239,12 +252,25 @@ int Reader::scanBanks(const QString& root) {
         LOG_ERROR("Media size 0x%llX asks for %lld bank files\n",
                   static_cast<unsigned long long>(total), static_cast<long long>(fileCount));
         lastFailure_ = OpenFailure::Damaged;
+        failureDetail_ = QStringLiteral("the index gives a media size of %1 bytes, which would "
+                                        "need %2 bank files; a recorder card has fewer than %3")
+                             .arg(byteCount(total))
+                             .arg(fileCount)
+                             .arg(kMaxBankFiles);
         return -1;
     }
     const uint32_t size = bankSize();
-    if (size < kFirstRecordOffset) {
-        LOG_ERROR("Bank size %u is smaller than a bank's layout\n", size);
+    if (size < kFirstRecordOffset || size > kMaxBankSize) {
+        LOG_ERROR("Bank size %u is outside a bank's layout\n", size);
         lastFailure_ = OpenFailure::Damaged;
+        failureDetail_ =
+            size < kFirstRecordOffset
+                ? QStringLiteral("the index gives a bank size of %1 bytes, smaller than the %2 "
+                                 "bytes of a bank's own headers")
+                      .arg(byteCount(size), byteCount(kFirstRecordOffset))
+                : QStringLiteral("the index gives a bank size of %1 bytes, larger than the %2 "
+                                 "bytes (512 MiB) a recorder writes")
+                      .arg(byteCount(size), byteCount(kMaxBankSize));
         return -1;
     }
 
@@ -258,6 +284,13 @@ int Reader::scanBanks(const QString& root) {
             path = bankFilePath(root, i, extension);
             if (!accessible(path)) {
                 lastFailure_ = OpenFailure::MissingBankFile;
+                failureDetail_ =
+                    QStringLiteral("bank file %1 is missing (the index counts %2 "
+                                   "bank files, %3 to %4)")
+                        .arg(QFileInfo(bankFilePath(root, i, "dav")).fileName())
+                        .arg(fileCount + 1)
+                        .arg(QFileInfo(bankFilePath(root, 0, "dav")).fileName())
+                        .arg(QFileInfo(bankFilePath(root, int(fileCount), "dav")).fileName());
                 return -1;
             }
         }
@@ -265,17 +298,29 @@ int Reader::scanBanks(const QString& root) {
     }
 
     banks_.clear();
+    uint64_t largestFile = 0;
+    QString unreadable; // the first bank file that is not a regular, readable file
     for (const QString& path : files) {
         // Two reads per bank, of exactly its two headers.
         PayloadFile file;
-        if (!file.open(path))
+        if (!file.open(path)) {
+            LOG_ERROR("Bank file %s is not a readable file\n", path.toUtf8().constData());
+            if (unreadable.isEmpty())
+                unreadable = QFileInfo(path).fileName();
             continue;
-        const uint64_t slotCount = file.size() / size;
+        }
+        largestFile = std::max(largestFile, file.size());
+        // A file cut inside its last bank still lists that bank when its header is there.
+        const uint64_t rest = file.size() % size;
+        const uint64_t slotCount = file.size() / size + (rest >= sizeof(BankHeader) ? 1 : 0);
         for (uint64_t j = 0; j < slotCount; ++j) {
             BankHeader header{};
             if (!readBankHeaders(file, j * size, size, false, header))
                 continue;
-            banks_.push_back(bankEntryOf(header, path, size, j * size));
+            BankEntry entry = bankEntryOf(header, path, size, j * size);
+            if (file.size() - j * size < std::min<uint64_t>(entry.dataLength, size))
+                entry.damage = EntryDamage::CutShort;
+            banks_.push_back(entry);
             // Every catalogued bank refreshes the header copy, so the picture sizes follow
             // the card's own resolution codes.
             headerCopy_ = header;
@@ -283,6 +328,24 @@ int Reader::scanBanks(const QString& root) {
         }
     }
 
+    if (banks_.empty() && !unreadable.isEmpty()) {
+        lastFailure_ = OpenFailure::Damaged;
+        failureDetail_ =
+            QStringLiteral("bank file %1 is not a regular file that can be read").arg(unreadable);
+        return -1;
+    }
+    if (largestFile < size) {
+        // Not one bank fits any file: the index and the bank files do not belong together (a
+        // bank cut short is only believed in a file that holds whole banks too).
+        banks_.clear();
+        LOG_ERROR("Bank size %u is larger than every bank file (largest %llu bytes)\n", size,
+                  static_cast<unsigned long long>(largestFile));
+        lastFailure_ = OpenFailure::Damaged;
+        failureDetail_ = QStringLiteral("the index gives a bank size of %1 bytes, but the "
+                                        "largest bank file is %2 bytes")
+                             .arg(byteCount(size), byteCount(largestFile));
+        return -1;
+    }
     setBankPictureSizes(bankChannelCount(), false);
     std::stable_sort(banks_.begin(), banks_.end(), [](const BankEntry& a, const BankEntry& b) {
         return a.bankSerial < b.bankSerial;
@@ -293,6 +356,7 @@ int Reader::scanBanks(const QString& root) {
 int Reader::openBackupFile(const QString& path) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
+    failureDetail_.clear();
     PayloadFile file;
     if (!file.open(path))
         return 0;
@@ -356,17 +420,22 @@ int Reader::openBackupFile(const QString& path) {
 
 int Reader::openConfig(const QString& root) {
     lastFailure_ = OpenFailure::NotMedia;
+    failureDetail_.clear();
     const QString path = QString::asprintf("%s/Config/DudadIda.cfg", root.toUtf8().constData());
     if (!accessible(path)) {
         config::loadLocalConfig(4, deviceConfig_.data());
         return -1;
     }
-    if (config::readMediaConfig(path, deviceConfig_.data()) != 0) {
+    // A block that fails its digest may have been altered to get past the password: its
+    // password is asked for all the same, and nothing else of it is used.
+    std::array<uint8_t, kDeviceConfigBlockSize> block{};
+    const config::ConfigFileState state = config::readMediaConfigState(path, block.data());
+    if (state == config::ConfigFileState::Unreadable) {
         lastFailure_ = OpenFailure::Damaged;
         return -1;
     }
     root_ = root;
-    const uint8_t* password = deviceConfig_.data() + 8;
+    const uint8_t* password = block.data() + 8;
     if (std::any_of(password, password + 15, [](uint8_t b) { return b != 0; })) {
         const QByteArray stored(reinterpret_cast<const char*>(password), kStoredPasswordMax);
         if (!askPassword(stored, kPasswordConfigMode, QByteArray(kConfigPasswordKey))) {
@@ -374,6 +443,13 @@ int Reader::openConfig(const QString& root) {
             return -1;
         }
     }
+    if (state == config::ConfigFileState::DigestMismatch) {
+        LOG_ERROR("Configuration %s fails its digest: its settings are not used\n",
+                  path.toUtf8().constData());
+        lastFailure_ = OpenFailure::Damaged;
+        return -1;
+    }
+    deviceConfig_ = block;
     lastFailure_ = OpenFailure::None;
     return 0;
 }
@@ -420,14 +496,22 @@ bool Reader::catalogueRecordingFile(const QString& path, const QString& fileName
             trailer.events[k].value = value;
             trailer.events[k].wideValue = wide;
         }
-    } else if (size < static_cast<uint64_t>(kTrailerFromEnd)) {
-        return false;
-    } else {
+    } else if (size >= static_cast<uint64_t>(kTrailerFromEnd)) {
         std::memcpy(&trailer, tail.data(), sizeof trailer);
     }
 
-    if (!beginsWithName(trailer.name))
-        return false;
+    if (!beginsWithName(trailer.name)) {
+        // A recording's name but no trailer of it: a file cut short (a card pulled out while
+        // recording). Listed as damaged; what its container holds still plays.
+        if (size == 0)
+            return false;
+        LOG_ERROR("Recording %s has no trailer: listed as cut short\n", name.constData());
+        parsed->path = path;
+        parsed->damage = EntryDamage::CutShort;
+        currentMf2_ = parsed->mf2 != 0;
+        into.push_back(*parsed);
+        return true;
+    }
     if (trailer.channelCount < 0 || trailer.channelCount > kTrailerMaxChannels) {
         LOG_ERROR("Recording %s claims %d channels\n", name.constData(), trailer.channelCount);
         return false;
@@ -479,6 +563,7 @@ void Reader::finishRecordingCatalogue(std::vector<RecordingDescriptor>& list) {
 int Reader::openRecordFolder(const QString& root) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
+    failureDetail_.clear();
     recordings_.clear();
     workPath_.clear();
     recordingChannels_ = 0;
@@ -497,6 +582,7 @@ int Reader::openRecordFolder(const QString& root) {
 int Reader::openFolder(const QString& path) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
+    failureDetail_.clear();
     if (!QFileInfo(path).isDir())
         return 0;
     recordings_.clear();
@@ -513,6 +599,7 @@ int Reader::openFolder(const QString& path) {
 int Reader::openRecordingFile(const QString& path) {
     QMutexLocker lock(&mutex_);
     lastFailure_ = OpenFailure::NotMedia;
+    failureDetail_.clear();
     recordings_.clear();
     recordingChannels_ = 0;
     // The recording's own name is the part of the file name from "REC_" on; a folder name

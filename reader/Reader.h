@@ -73,6 +73,9 @@ public:
     const MediaInfo& mediaInfo() const { return mediaInfo_; }
     uint8_t* deviceConfig() { return deviceConfig_.data(); }
     OpenFailure lastFailure() const { return lastFailure_; }
+    // What was found, in words for the user ("bank file 03.dav is missing ..."), when the last
+    // opening operation could say more than its OpenFailure; empty otherwise.
+    QString failureDetail() const { return failureDetail_; }
 
     // Carry buffer of "$GPRMC" text split across GPS records; each store has its own.
     NmeaCarry& nmeaCarry() { return nmea_; }
@@ -192,6 +195,7 @@ private:
     NmeaCarry nmea_;
     PasswordPrompt passwordPrompt_;
     OpenFailure lastFailure_ = OpenFailure::None;
+    QString failureDetail_; // set with lastFailure_, cleared when an opening operation starts
 
     // ---- record reading ----
     // The playback unit and its lists: replaced under mutex_ by the read thread's loads; read

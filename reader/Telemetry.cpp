@@ -93,8 +93,9 @@ double degreesFromNmea(int64_t whole, double fraction) {
 }
 
 // An angle field and its hemisphere field (empty or one letter; `negative` is the letter
-// that negates). An empty angle keeps `value`, whatever the hemisphere says.
-bool parseAngle(FieldCursor& fields, char negative, float& value) {
+// that negates). An empty angle keeps `value`, whatever the hemisphere says. An angle beyond
+// `maxDegrees` or with 60 minutes or more is no position on Earth: the line is abandoned.
+bool parseAngle(FieldCursor& fields, char negative, double maxDegrees, float& value) {
     const char* f;
     size_t n;
     if (!fields.next(f, n))
@@ -106,7 +107,11 @@ bool parseAngle(FieldCursor& fields, char negative, float& value) {
         double fraction;
         if (!parseDecimal(f, n, whole, fraction))
             return false;
+        if (static_cast<double>(whole % 100) + fraction >= 60.0)
+            return false;
         degrees = degreesFromNmea(whole, fraction);
+        if (degrees > maxDegrees)
+            return false;
     }
     if (!fields.next(f, n) || n > 1)
         return false;
@@ -117,10 +122,53 @@ bool parseAngle(FieldCursor& fields, char negative, float& value) {
 
 enum class LineResult { Ignored, Abandoned, Parsed };
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int twoDigits(const char* s) {
+    return (s[0] - '0') * 10 + (s[1] - '0');
+}
+
+// The time of day (hhmmss[.f]) in milliseconds, when it is a real one.
+std::optional<int64_t> timeOfDayMs(const char* s, size_t length) {
+    if (length == 0 || !validTime(s, length))
+        return std::nullopt;
+    const int h = twoDigits(s), m = twoDigits(s + 2), sec = twoDigits(s + 4);
+    if (h > 23 || m > 59 || sec > 60)
+        return std::nullopt;
+    int64_t ms = (int64_t{h} * 3600 + m * 60 + sec) * 1000;
+    if (length > 7) {
+        double fraction = 0.0, scale = 0.1;
+        for (size_t i = 7; i < length; ++i, scale /= 10.0)
+            fraction += (s[i] - '0') * scale;
+        ms += static_cast<int64_t>(fraction * 1000.0);
+    }
+    return ms;
+}
+
+// Midnight UTC of a ddmmyy date in milliseconds; two-digit years from 80 on are 19yy.
+std::optional<int64_t> dateMs(const char* s, size_t length) {
+    if (length != 6 || digitRun(s, 6) != 6)
+        return std::nullopt;
+    const int d = twoDigits(s), m = twoDigits(s + 2), yy = twoDigits(s + 4);
+    if (d < 1 || d > 31 || m < 1 || m > 12)
+        return std::nullopt;
+    const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
+    return daysFromCivil(year, unsigned(m), unsigned(d)) * 86400000;
+}
+
 // Parses one "$GPRMC" line into `fix`. Fields are only committed when everything the viewer
 // uses (status to course) was well formed, so a damaged sentence cannot pass off stale or
 // zero coordinates as a valid fix.
-LineResult parseLine(const char* begin, const char* end, GpsFix& fix) {
+LineResult parseLine(const char* begin, const char* end, GpsFix& fix,
+                     std::optional<int64_t>* utcMs = nullptr) {
     static constexpr char kTag[] = "$GPRMC";
     constexpr size_t kTagLength = sizeof kTag - 1;
     if (static_cast<size_t>(end - begin) < kTagLength || std::memcmp(begin, kTag, kTagLength) != 0)
@@ -137,13 +185,14 @@ LineResult parseLine(const char* begin, const char* end, GpsFix& fix) {
         return LineResult::Abandoned;
     if (!fields.next(f, n) || (n > 0 && !validTime(f, n)))
         return LineResult::Abandoned;
+    const std::optional<int64_t> dayMs = timeOfDayMs(f, n);
     if (!fields.next(f, n) || n > 1)
         return LineResult::Abandoned;
     if (n == 1)
         candidate.status = static_cast<unsigned char>(f[0]);
 
-    if (!parseAngle(fields, 'S', candidate.latitude) ||
-        !parseAngle(fields, 'W', candidate.longitude))
+    if (!parseAngle(fields, 'S', 90.0, candidate.latitude) ||
+        !parseAngle(fields, 'W', 180.0, candidate.longitude))
         return LineResult::Abandoned;
 
     if (!fields.next(f, n))
@@ -162,7 +211,13 @@ LineResult parseLine(const char* begin, const char* end, GpsFix& fix) {
         candidate.course = static_cast<float>(static_cast<double>(whole) + fraction);
     }
 
-    // The date and the fields after it are not used: whatever they hold, the line is done.
+    // The date only dates the fix; whatever it and the fields after it hold, the line is done.
+    if (utcMs != nullptr) {
+        utcMs->reset();
+        if (dayMs && fields.next(f, n))
+            if (const std::optional<int64_t> midnight = dateMs(f, n))
+                *utcMs = *midnight + *dayMs;
+    }
     fix = candidate;
     return LineResult::Parsed;
 }
@@ -202,6 +257,43 @@ GpsFix parseGprmc(NmeaCarry& carry, const char* text, size_t length) {
         std::memmove(buffer, pos, rest);
     carry.fill_ = rest;
     return fix;
+}
+
+std::vector<NmeaFix> takeGprmcFixes(NmeaCarry& carry, const char* text, size_t length) {
+    std::vector<NmeaFix> fixes;
+    if (length > 0 && text == nullptr)
+        return fixes;
+    if (carry.fill_ + length >= NmeaCarry::kCapacity)
+        return fixes;
+
+    char* buffer = carry.buffer_.data();
+    const size_t carried = carry.fill_;
+    if (length > 0)
+        std::memcpy(buffer + carry.fill_, text, length);
+    const char* const end = buffer + carry.fill_ + length;
+
+    GpsFix fix{};
+    const char* pos = buffer;
+    while (pos < end) {
+        const char* lf = static_cast<const char*>(std::memchr(pos, '\n', end - pos));
+        if (lf == nullptr)
+            break;
+        NmeaFix out;
+        if (parseLine(pos, lf, fix, &out.utcMs) == LineResult::Parsed) {
+            out.fix = fix;
+            out.startedInCarry = pos < buffer + carried;
+            fixes.push_back(out);
+        }
+        pos = lf + 1;
+    }
+
+    size_t rest = static_cast<size_t>(end - pos);
+    if (rest > NmeaCarry::kMaxUnfinishedLine) // never to become a sentence
+        rest = 0;
+    if (rest > 0 && pos != buffer)
+        std::memmove(buffer, pos, rest);
+    carry.fill_ = rest;
+    return fixes;
 }
 
 bool normaliseStoredFix(uint8_t* payload, size_t size) {

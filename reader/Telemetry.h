@@ -6,9 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace korvex {
+
+// One "$GPRMC" sentence as the receiver wrote it.
+struct NmeaFix {
+    GpsFix fix; // seconds and microseconds 0, as for parseGprmc
+    // The sentence began in text an earlier record left in the carry: it belongs to that
+    // record's time, not to the one that completed it.
+    bool startedInCarry = false;
+    // UTC of the sentence's own time and date fields, when it carries both.
+    std::optional<int64_t> utcMs;
+};
 
 // Text of GPS records that did not yet end in a line feed; a sentence may be split across
 // two records. Each parser of a GPS stream owns its own carry.
@@ -27,6 +38,7 @@ public:
 
 private:
     friend GpsFix parseGprmc(NmeaCarry& carry, const char* text, size_t length);
+    friend std::vector<NmeaFix> takeGprmcFixes(NmeaCarry& carry, const char* text, size_t length);
 
     std::vector<char> buffer_;
     size_t fill_ = 0;
@@ -37,6 +49,12 @@ private:
 // consumed and the fields of the last well-formed "$GPRMC" line (or zeros) come back. Text
 // that would not fit the carry is dropped and an all-zero fix is returned.
 GpsFix parseGprmc(NmeaCarry& carry, const char* text, size_t length);
+
+// Appends `text` to the carry and returns every complete "$GPRMC" sentence in it, in order,
+// valid or not (empty fields keep the values of the sentence before, as in parseGprmc). Only
+// an unfinished last line stays in the carry, so no sentence waits for a later record. Text
+// that would not fit the carry is dropped.
+std::vector<NmeaFix> takeGprmcFixes(NmeaCarry& carry, const char* text, size_t length);
 
 // Converts a stored fix of per-recording media in place: the three angles from ddmm.mmmm
 // to degrees, the speed from knots to km/h. Returns false, touching nothing, when the

@@ -21,12 +21,18 @@ struct ToolRun {
     QByteArray out, err;
 };
 
-ToolRun tool(const QStringList& args) {
+// `input`: what a pipe gives on the standard input; otherwise there is nothing (and no terminal).
+ToolRun tool(const QStringList& args, const QByteArray* input = nullptr) {
     QProcess p;
     p.setProgram(KORVEX_TOOL_EXE);
     p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice()); // no terminal to ask
+    if (input == nullptr)
+        p.setStandardInputFile(QProcess::nullDevice()); // no terminal to ask
     p.start();
+    if (input != nullptr) {
+        p.write(*input);
+        p.closeWriteChannel();
+    }
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
@@ -196,7 +202,11 @@ TEST_F(CatalogueTool, RefusalsExitNonZeroWithOneLine) {
         {{"catalogue", dir("empty")}, 1, "no recorder media in this folder"},
         {{"catalogue", tmp.path() + "/absent"}, 1, "no such file or folder"},
         {{"catalogue", archive, "--password", "wrong"}, 1, "password refused"},
-        {{"catalogue", archive}, 1, "password refused"}, // no terminal, no --password
+        // No terminal and no --password: say what is needed and how to give it.
+        {{"catalogue", archive}, 1, "give it with --password TEXT, or with --password-stdin"},
+        {{"records", archive, "--entry", "0"}, 1, "with --password-stdin to read it from a pipe"},
+        {{"catalogue", archive, "--password-stdin", "--password", "x"}, 2, "not both"},
+        {{"catalogue", archive, "--password-stdin"}, 2, "holds no password line"},
         {{"catalogue", "--bogus"}, 2, "unknown option --bogus"},
         {{"frobnicate"}, 2, "unknown command frobnicate"},
     };
@@ -209,5 +219,76 @@ TEST_F(CatalogueTool, RefusalsExitNonZeroWithOneLine) {
         ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
         EXPECT_TRUE(lines[0].startsWith("korvex-tool: "));
         EXPECT_TRUE(lines[0].contains(c.says)) << lines[0].toStdString();
+    }
+}
+
+TEST_F(CatalogueTool, APasswordComesThroughAPipe) {
+    using namespace korvex::forge;
+    SmbLayout smb;
+    smb.bankSize = 256 * 1024;
+    ForgeBank b;
+    b.framesPerChannel = 2;
+    smb.banks = {b};
+    smb.password = "right";
+    const QString archive = tmp.path() + "/locked.smb";
+    ASSERT_EQ(writeSmartBackup(archive, smb), 0);
+
+    const QByteArray right = "right\n", rightCrLf = "right\r\n", wrong = "wrong\n";
+    const ToolRun opened = tool({"catalogue", archive, "--password-stdin"}, &right);
+    EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
+    EXPECT_FALSE(opened.out.isEmpty());
+    EXPECT_EQ(tool({"catalogue", archive, "--password-stdin"}, &rightCrLf).exitCode, 0);
+    const ToolRun refused = tool({"catalogue", archive, "--password-stdin"}, &wrong);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("password refused")) << refused.err.toStdString();
+}
+
+TEST_F(CatalogueTool, AConfigurationThatFailsItsDigestStillAsksForItsPassword) {
+    using namespace korvex::forge;
+    RecordingCardLayout card;
+    card.configPassword = "4321";
+    card.badConfigDigest = true; // one digit of the digest changed
+    ForgeRecording r;
+    r.durationSec = 2;
+    card.recordings = {r};
+    const QString root = dir("tampered");
+    ASSERT_EQ(writeRecordingCard(root, card), 0);
+
+    const ToolRun closed = tool({"catalogue", root});
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_TRUE(closed.out.isEmpty()) << "nothing of the card is listed";
+    EXPECT_TRUE(closed.err.contains("protected by a password")) << closed.err.toStdString();
+    EXPECT_EQ(tool({"catalogue", root, "--password", "1234"}).exitCode, 1);
+    const ToolRun opened = tool({"catalogue", root, "--password", "4321"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
+    EXPECT_TRUE(opened.out.contains("REC_")) << opened.out.toStdString();
+}
+
+TEST_F(CatalogueTool, RecordingsDeepInTheFileSystemAreRead) {
+    using namespace korvex::forge;
+    // A card copied deep into an archive folder: the recordings' paths run past 256 bytes.
+    QString root = dir("deep");
+    while (root.toUtf8().size() < 300)
+        root += "/evidence-folder-of-case-2026-000123";
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (const bool mf2 : {false, true}) {
+        SCOPED_TRACE(mf2 ? "MF2" : "MP4");
+        const QString card = root + (mf2 ? "/mf2" : "/mp4");
+        RecordingCardLayout layout;
+        ForgeRecording r;
+        r.mf2 = mf2;
+        r.durationSec = 2;
+        r.body = encodedBodyWriter();
+        r.pictures = {QSize(64, 48)};
+        layout.recordings = {r};
+        ASSERT_EQ(writeRecordingCard(card, layout), 0);
+        ASSERT_GE(
+            QDir(card + "/record").entryInfoList(QDir::Files).first().filePath().toUtf8().size(),
+            256);
+
+        const ToolRun records = tool({"records", card, "--entry", "0"});
+        EXPECT_EQ(records.exitCode, 0) << records.err.toStdString();
+        EXPECT_TRUE(records.err.isEmpty()) << records.err.toStdString();
+        EXPECT_GT(records.out.count('\n'), 10) << records.out.toStdString();
     }
 }

@@ -331,6 +331,44 @@ TEST_F(FramesTool, AFrameWithoutPictureIsListedWithSizeZero) {
     }
 }
 
+TEST_F(FramesTool, ALimitStopsAfterAFirstFrameWithoutPicture) {
+    QTemporaryDir dir;
+    forge::ForgeBank bank = smallBank(1, 1, 150);
+    bank.durationSec = 10;
+    bank.records = forge::planRecords(bank, forge::encodedPayloadSource());
+    for (forge::ForgeRecord& r : bank.records)
+        if (r.type == kRecordVideo) {
+            r.payload = QByteArray(64, '\0'); // the key frame gives no picture
+            break;
+        }
+    ASSERT_EQ(writeBank(dir.path(), bank), 0);
+
+    // The first frame is settled once later ones have come out, not at the end of the entry.
+    const ToolResult r =
+        run(KORVEX_TOOL_EXE, {"frames", dir.path(), "--entry", "0", "--limit", "3", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].toObject().value("size").toInt(), 0);
+    EXPECT_EQ(list[0].toObject().value("frameIndex").toInt(), 0);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(list[i].toObject().value("frameIndex").toInt(), i);
+}
+
+TEST_F(FramesTool, AnEntryWithoutVideoExitsWithItsOwnStatus) {
+    QTemporaryDir dir;
+    forge::ForgeBank bank = smallBank(1, 1, 10);
+    bank.records = forge::planRecords(bank, forge::placeholderPayloadSource());
+    bank.records.erase(
+        std::remove_if(bank.records.begin(), bank.records.end(),
+                       [](const forge::ForgeRecord& r) { return r.type == kRecordVideo; }),
+        bank.records.end());
+    ASSERT_EQ(writeBank(dir.path(), bank), 0);
+    const ToolResult r = run(KORVEX_TOOL_EXE, {"frames", dir.path(), "--entry", "0"});
+    EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("entry 0 has no video frame to decode")) << r.err.toStdString();
+}
+
 TEST_F(FramesTool, AProtectedCardOpensWithItsPassword) {
     QTemporaryDir dir;
     forge::BankCardLayout card;
@@ -344,11 +382,15 @@ TEST_F(FramesTool, AProtectedCardOpensWithItsPassword) {
     ASSERT_EQ(frames.size(), 5u);
     for (const Frame& f : frames)
         EXPECT_EQ(f.size, 320 * 240 * 3 / 2);
-    for (const QStringList& refused : {QStringList{"--password", "pun"}, QStringList{}}) {
+    const std::pair<QStringList, QString> refusals[] = {
+        {{"--password", "pun"}, "password refused"},
+        {{}, "give it with --password TEXT, or with --password-stdin"}, // nobody to ask
+    };
+    for (const auto& [refused, says] : refusals) {
         const ToolResult r =
             run(KORVEX_TOOL_EXE, QStringList{"frames", dir.path(), "--entry", "0"} + refused);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("password refused")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
 }

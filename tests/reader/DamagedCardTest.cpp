@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 
 #include <cstring>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace korvex;
 using namespace korvex::test;
@@ -83,15 +86,127 @@ TEST_F(DamagedCard, TruncatedIndexIsRefused) {
     EXPECT_EQ(reader.lastFailure(), OpenFailure::Damaged);
     const OpenResult r = openMediaPath(reader, root);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, "damaged index file (see the log)");
+    EXPECT_EQ(r.message, "index.dav is 512,430 bytes; a recorder index is at least 512,431 bytes");
 }
 
-TEST_F(DamagedCard, TruncatedBankFileCataloguesTheWholeBanksOnly) {
+TEST_F(DamagedCard, RefusalsSayWhatWasFound) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& root)> damage;
+        const char* says;
+    };
+    const auto patch32 = [](int offset, uint32_t value) {
+        return [=](const QString& root) { patchIndex(root, offset, &value, sizeof value); };
+    };
+    const Case cases[] = {
+        {"bank file missing",
+         [](const QString& root) {
+             const uint64_t twoFiles = forge::totalMediaSizeForFiles(3);
+             patchIndex(root, 20, &twoFiles, sizeof twoFiles);
+         },
+         "bank file 01.dav is missing (the index counts 3 bank files, 00.dav to 02.dav)"},
+        {"bank size larger than the bank files", patch32(84, 64u << 20),
+         "the index gives a bank size of 67,108,864 bytes, but the largest bank file is 1,048,576 "
+         "bytes"},
+        {"bank size over 512 MiB", patch32(84, 600u << 20),
+         "the index gives a bank size of 629,145,600 bytes, larger than the 536,870,912 bytes "
+         "(512 MiB) a recorder writes"},
+        {"bank size below the headers", patch32(84, 30000),
+         "the index gives a bank size of 30,000 bytes, smaller than the 33,792 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = bankCard(QString("says-%1").arg(c.what).replace(' ', '-'));
+        c.damage(root);
+        Reader reader;
+        const OpenResult r = openMediaPath(reader, root);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(c.says)) << r.message.toStdString();
+    }
+}
+
+// A FIFO where a card file belongs would block an open() for ever: each is refused at once.
+TEST_F(DamagedCard, AFifoInPlaceOfACardFileIsRefusedWithoutWaiting) {
+    const auto fifoInstead = [](const QString& path) {
+        ASSERT_TRUE(QFile::remove(path)) << path.toStdString();
+        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    {
+        const QString root = bankCard("fifo-index");
+        fifoInstead(root + "/index.dav");
+        Reader reader;
+        const OpenResult r = openMediaPath(reader, root);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, "index.dav is not a regular file that can be read");
+    }
+    {
+        const QString root = bankCard("fifo-bank");
+        fifoInstead(root + "/00.dav");
+        Reader reader;
+        const OpenResult r = openMediaPath(reader, root);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, "bank file 00.dav is not a regular file that can be read");
+    }
+    {
+        const QString root = makeDir("fifo-archive");
+        const QString archive = root + "/backup.smb";
+        ASSERT_EQ(mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+        Reader reader;
+        EXPECT_FALSE(openMediaPath(reader, archive).ok);
+    }
+    for (const bool config : {false, true}) {
+        SCOPED_TRACE(config ? "configuration" : "recording");
+        const QString root = makeDir(config ? "fifo-config" : "fifo-recording");
+        forge::RecordingCardLayout card;
+        forge::ForgeRecording first, second;
+        second.sequence = 2;
+        card.recordings = {first, second};
+        ASSERT_EQ(forge::writeRecordingCard(root, card), 0);
+        const QString recording = root + "/record/" + forge::recordingFileName(first);
+        fifoInstead(config ? root + "/Config/DudadIda.cfg" : recording);
+        Reader reader;
+        const OpenResult r = openMediaPath(reader, root);
+        // The other recordings still open; the FIFO is no recording.
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(r.count, config ? 2 : 1);
+        if (!config) {
+            EXPECT_FALSE(reader.openRecordingFile(recording) > 0);
+        }
+    }
+}
+
+TEST_F(DamagedCard, ABankCutShortIsListedAsDamagedAndReadAsFarAsItGoes) {
     const QString root = bankCard("cut");
-    ASSERT_TRUE(QFile::resize(root + "/00.dav", kSmallBank + 1000));
+    // Cut between the first records and the second header: the stand-in header is used.
+    ASSERT_TRUE(QFile::resize(root + "/00.dav", kSmallBank + kFirstRecordOffset + 4000));
     Reader reader;
     ASSERT_EQ(reader.openIndex(root), 0);
+    ASSERT_EQ(reader.scanBanks(root), 2);
+    const std::vector<BankEntry> banks = reader.bankCatalogue();
+    EXPECT_EQ(banks[0].damage, EntryDamage::None);
+    EXPECT_EQ(banks[1].damage, EntryDamage::CutShort);
+    // The bank's records up to the cut still play.
+    ASSERT_EQ(reader.loadBank(1, banks[1], false, false, 0), 0);
+    EXPECT_GT(reader.playListSize(), 0u);
+    // A cut that leaves not even the bank's header lists nothing there.
+    ASSERT_TRUE(QFile::resize(root + "/00.dav", kSmallBank + 100));
     EXPECT_EQ(reader.scanBanks(root), 1);
+}
+
+TEST_F(DamagedCard, BanksWithImpossibleTimesAreMarked) {
+    const QString root = makeDir("times");
+    forge::BankCardLayout card;
+    card.bankSize = kSmallBank;
+    card.banks = {bank(0, 0, 1), bank(0, 1, 2, 5), bank(0, 2, 3)};
+    card.banks[2].durationSec = -30; // ends before it starts
+    ASSERT_EQ(forge::writeBankCard(root, card), 0);
+    Reader reader;
+    ASSERT_EQ(reader.openIndex(root), 0);
+    ASSERT_EQ(reader.scanBanks(root), 3);
+    const std::vector<BankEntry> banks = reader.bankCatalogue();
+    EXPECT_EQ(banks[0].damage, EntryDamage::None);
+    EXPECT_EQ(banks[1].damage, EntryDamage::ImpossibleTimes) << "dated 1970";
+    EXPECT_EQ(banks[2].damage, EntryDamage::ImpossibleTimes) << "ends before it starts";
 }
 
 TEST_F(DamagedCard, RandomBytesEverywhere) {
@@ -145,9 +260,14 @@ TEST_F(DamagedCard, RandomBytesEverywhere) {
             reader.scanBanks(root);
         reader.openRecordFolder(root);
         reader.openBackupFile(root + "/random.smb");
-        for (const auto& b : reader.bankCatalogue())
-            EXPECT_LE(b.fileOffset + b.bankSize,
-                      static_cast<uint64_t>(QFileInfo(b.filePath).size()));
+        for (const auto& b : reader.bankCatalogue()) {
+            const uint64_t fileSize = static_cast<uint64_t>(QFileInfo(b.filePath).size());
+            // Only a bank marked cut short may run past its file, and it starts inside it.
+            if (b.damage == EntryDamage::CutShort)
+                EXPECT_LT(b.fileOffset, fileSize);
+            else
+                EXPECT_LE(b.fileOffset + b.bankSize, fileSize);
+        }
         for (const auto& d : reader.recordingCatalogue())
             EXPECT_LE(d.channelCount(), 8);
         openMediaPath(reader, root);

@@ -142,7 +142,7 @@ TEST_F(RecordingCatalogue, LegacyEventEntriesAreWidened) {
     }
 }
 
-TEST_F(RecordingCatalogue, FilesThatAreNotRecordingsAreSkipped) {
+TEST_F(RecordingCatalogue, FilesThatAreNotRecordingsAreSkippedAndCutOnesMarked) {
     const QString root = makeDir("mixed");
     forge::RecordingCardLayout card;
     auto corrupt = recording(2);
@@ -169,11 +169,18 @@ TEST_F(RecordingCatalogue, FilesThatAreNotRecordingsAreSkipped) {
     other.close();
 
     Reader reader;
-    ASSERT_EQ(reader.openRecordFolder(root), 2);
+    ASSERT_EQ(reader.openRecordFolder(root), 4);
     const auto list = reader.recordingCatalogue();
-    EXPECT_EQ(list[0].sequence, 1u);
-    EXPECT_EQ(list[1].sequence, 6u);
-    EXPECT_EQ(list[1].recordingClass, 1u);
+    // A recording's name without its trailer is a recording cut short: listed, marked.
+    const uint32_t sequences[] = {1, 2, 3, 6};
+    const EntryDamage damage[] = {EntryDamage::None, EntryDamage::CutShort, EntryDamage::CutShort,
+                                  EntryDamage::None};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(list[i].sequence, sequences[i]);
+        EXPECT_EQ(list[i].damage, damage[i]) << i;
+    }
+    EXPECT_EQ(list[3].recordingClass, 1u);
+    EXPECT_EQ(list[1].trailer.durationSec, 0u) << "unknown without a trailer";
     EXPECT_EQ(reader.recordingChannelCount(), 2);
 }
 

@@ -104,14 +104,65 @@ TEST_F(Gprmc, MalformedSentencesAreSkipped) {
         "$GPRMC,123519,A,12345678901234567890.5,N,01131.000,E,1,1,230394,,\n", // absurd length
         "$GPRMCX,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,*00\n",   // other tag
         " $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,*00\n",   // not at start
-        "$GPRMC\n",
-        "$GPRMC,123519,A",
+        "$GPRMC\n", "$GPRMC,123519,A",
+        // Positions no receiver reports: the line is dropped, not turned into a fix.
+        "$GPRMC,123519,A,999999.999,N,01131.000,E,022.4,084.4,230394,,*00\n", // 10000 degrees
+        "$GPRMC,123519,A,9100.000,N,01131.000,E,022.4,084.4,230394,,*00\n",   // 91 degrees
+        "$GPRMC,123519,A,4807.038,N,18100.000,E,022.4,084.4,230394,,*00\n",   // 181 degrees
+        "$GPRMC,123519,A,4860.000,N,01131.000,E,022.4,084.4,230394,,*00\n",   // 60 minutes
+        "$GPRMC,123519,A,4807.038,N,01175.500,E,022.4,084.4,230394,,*00\n",   // 75 minutes
     };
     for (const char* line : broken) {
         carry.clear();
         const GpsFix fix = parse(carry, std::string(line) + "\n" + kSentence);
         SCOPED_TRACE(line);
         expectMunichFix(fix);
+    }
+}
+
+TEST_F(Gprmc, PolesAndAntimeridianAreStillPositions) {
+    const GpsFix fix =
+        parse(carry, "$GPRMC,123519,A,9000.000,S,18000.000,W,000.0,000.0,230394,,*00\n");
+    EXPECT_EQ(fix.status, uint32_t('A'));
+    EXPECT_FLOAT_EQ(fix.latitude, -90.0f);
+    EXPECT_FLOAT_EQ(fix.longitude, -180.0f);
+}
+
+TEST_F(Gprmc, EverySentenceIsTakenInOrderWithItsOwnTime) {
+    const std::string second4 =
+        "$GPRMC,063004.00,A,3733.0000,N,12658.0000,E,000.0,000.0,121226,,,A*00\r\n";
+    const std::string second5 =
+        "$GPRMC,063005.50,A,3734.0000,N,12659.0000,E,000.0,000.0,121226,,,A*00\r\n";
+    const std::string undated = "$GPRMC,063006,V,3735.0000,N,12659.0000,E,,,,,*00\n";
+    // The record of 06:30:03 ends with half of the sentence of 06:30:04.
+    EXPECT_TRUE(takeGprmcFixes(carry, second4.data(), 30).empty());
+    const std::string next = second4.substr(30) + second5 + undated + "$GPRMC,0630";
+    const std::vector<NmeaFix> fixes = takeGprmcFixes(carry, next.data(), next.size());
+    ASSERT_EQ(fixes.size(), 3u);
+    EXPECT_TRUE(fixes[0].startedInCarry);
+    EXPECT_FALSE(fixes[1].startedInCarry);
+    EXPECT_NEAR(fixes[0].fix.latitude, 37.55f, 1e-5);
+    EXPECT_NEAR(fixes[1].fix.latitude, 37.566666f, 1e-5);
+    constexpr int64_t kMidnight = 1797033600000; // 2026-12-12 00:00 UTC
+    EXPECT_EQ(fixes[0].utcMs, kMidnight + (6 * 3600 + 30 * 60 + 4) * 1000);
+    EXPECT_EQ(fixes[1].utcMs, kMidnight + (6 * 3600 + 30 * 60 + 5) * 1000 + 500);
+    EXPECT_EQ(fixes[2].fix.status, uint32_t('V'));
+    EXPECT_FALSE(fixes[2].utcMs.has_value()) << "no date, no time of its own";
+    EXPECT_EQ(carried(carry), "$GPRMC,0630");
+}
+
+TEST_F(Gprmc, ImpossibleTimesAndDatesGiveNoTime) {
+    const char* lines[] = {
+        "$GPRMC,256000,A,3733.0000,N,12658.0000,E,0,0,121226,,\n", // hour 25
+        "$GPRMC,063000,A,3733.0000,N,12658.0000,E,0,0,321226,,\n", // day 32
+        "$GPRMC,063000,A,3733.0000,N,12658.0000,E,0,0,121326,,\n", // month 13
+        "$GPRMC,063000,A,3733.0000,N,12658.0000,E,0,0,1212,,\n",   // short date
+    };
+    for (const char* line : lines) {
+        carry.clear();
+        const std::vector<NmeaFix> fixes = takeGprmcFixes(carry, line, std::strlen(line));
+        ASSERT_EQ(fixes.size(), 1u) << line;
+        EXPECT_FALSE(fixes[0].utcMs.has_value()) << line;
     }
 }
 

@@ -49,6 +49,9 @@ TEST(DataPacket, ItemsAreReadUntilOneRunsPastThePacket) {
          DataPacketBuilder().gsensor({{0, 1, 2, 3}}, 199).gps(3, 1, 2, 3, 4).bytes(),
          {}},
         // Above 199 readings the item is not believed: only its header is passed over.
+        {"G-sensor item of no readings",
+         DataPacketBuilder().item(3, 0, 0, {}).gps(3, 1, 2, 3, 4).bytes(),
+         {P}},
         {"count above 199",
          DataPacketBuilder().item(3, 0, 200, {}).gps(3, 1, 2, 3, 4).bytes(),
          {P}},
