@@ -42,14 +42,24 @@ bool loadEntryForPlayback(Reader& reader, int entry, bool backward) {
     if (reader.mediaKind() == kBankMedia) {
         const BankEntry bank = reader.bankCatalogue().at(size_t(entry));
         if (reader.loadBank(entry, bank, false, backward, 0) != 0) {
-            fail(QStringLiteral("cannot read bank %1 in %2").arg(entry).arg(bank.filePath));
+            fail(QStringLiteral("cannot read bank %1 in %2%3")
+                     .arg(entry)
+                     .arg(bank.filePath,
+                          bank.damage == EntryDamage::CutShort
+                              ? QStringLiteral(": the bank file is damaged (cut short)")
+                              : QString()));
             return false;
         }
         return true;
     }
     const RecordingDescriptor recording = reader.recordingCatalogue().at(size_t(entry));
     if (reader.loadRecording(entry, recording, false, backward, 0) < 1) {
-        fail(QStringLiteral("cannot read the media of %1").arg(recording.path));
+        fail(QStringLiteral("cannot read the media of %1%2")
+                 .arg(recording.path,
+                      recording.damage == EntryDamage::CutShort
+                          ? QStringLiteral(": the file is damaged (cut short), nothing in it "
+                                           "can be read")
+                          : QString()));
         return false;
     }
     return true;

@@ -367,8 +367,7 @@ int Reader::openBackupFile(const QString& path) {
         return 0;
 
     if (header.passwordFlag != 0) {
-        const QByteArray stored(reinterpret_cast<const char*>(header.password),
-                                kSmbPasswordSize);
+        const QByteArray stored(reinterpret_cast<const char*>(header.password), kSmbPasswordSize);
         if (!askPassword(stored, kPasswordArchiveMode, QByteArray())) {
             lastFailure_ = OpenFailure::PasswordRefused;
             return -1;
@@ -611,10 +610,14 @@ int Reader::openRecordingFile(const QString& path) {
     std::vector<RecordingDescriptor> probe;
     if (!catalogueRecordingFile(path, fileName.mid(rec), probe))
         return 0;
-    // The name the recorder stored in the trailer is the one the fields are read from.
+    // The name the recorder stored in the trailer is the one the fields are read from; a file
+    // cut short has no trailer and keeps the name it has.
     const FileTrailer& trailer = probe.front().trailer;
-    const QString storedName = QString::fromUtf8(
-        trailer.name, static_cast<int>(qstrnlen(trailer.name, sizeof trailer.name)));
+    const QString storedName =
+        probe.front().damage == EntryDamage::CutShort
+            ? fileName.mid(rec)
+            : QString::fromUtf8(trailer.name,
+                                static_cast<int>(qstrnlen(trailer.name, sizeof trailer.name)));
     recordingChannels_ = 0;
     if (!catalogueRecordingFile(path, storedName, recordings_))
         return 0;

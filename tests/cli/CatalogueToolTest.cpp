@@ -2,6 +2,8 @@
 #include "Forge.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -291,4 +293,33 @@ TEST_F(CatalogueTool, RecordingsDeepInTheFileSystemAreRead) {
         EXPECT_TRUE(records.err.isEmpty()) << records.err.toStdString();
         EXPECT_GT(records.out.count('\n'), 10) << records.out.toStdString();
     }
+}
+
+TEST_F(CatalogueTool, ACutShortRecordingIsListedAsDamaged) {
+    using namespace korvex::forge;
+    RecordingCardLayout layout;
+    ForgeRecording r;
+    r.durationSec = 2;
+    r.body = encodedBodyWriter();
+    r.pictures = {QSize(64, 48)};
+    layout.recordings = {r};
+    const QString card = dir("cut");
+    ASSERT_EQ(writeRecordingCard(card, layout), 0);
+    const QString file = card + "/record/" + recordingFileName(r);
+    ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2)); // a card pulled out
+
+    for (const QString& path : {card, file}) {
+        SCOPED_TRACE(path.toStdString());
+        const ToolRun listed = tool({"catalogue", path});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        EXPECT_TRUE(listed.out.contains("[damaged: cut short")) << listed.out.toStdString();
+        const QJsonArray entries = catalogueJson({path}).value("entries").toArray();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].toObject().value("damage").toString(), "cutShort");
+    }
+    // The container's index was in the lost half: nothing plays, and the tool says why.
+    const ToolRun records = tool({"records", file, "--entry", "0"});
+    EXPECT_EQ(records.exitCode, 1);
+    EXPECT_TRUE(records.err.contains("is damaged (cut short)")) << records.err.toStdString();
+    EXPECT_FALSE(records.err.contains("not a recording")) << records.err.toStdString();
 }
