@@ -91,9 +91,11 @@ void KorvexViewerMainDialog::createTelemetryViews() {
     timeline_ = new TimeDisplayWidget(this, this, info_, ui->TimeInfoBaseWidget);
     map_ = new MapWidget(loadMapTileSettings(config::configIniPath()), ui->MapBaseWidget);
     mapButton_ = new MapButtonWidget(this, gpsBar_, map_, ui->MapButtonBaseWidget);
+    connect(map_, &MapWidget::routePointClicked, this, &KorvexViewerMainDialog::seekToRoutePoint);
 }
 
 KorvexViewerMainDialog::~KorvexViewerMainDialog() {
+    stopRouteWorker();
     eventList_->clearAllLists();
     reader_->reset();
     deleteThreads();

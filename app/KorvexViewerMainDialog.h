@@ -20,9 +20,12 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QThread;
 
 namespace Ui {
 class KorvexViewerMainDialog;
@@ -208,6 +211,11 @@ private:
     void startReadThread();
     void deleteThreads();
     void setSelectedFactor(float factor, bool brightness);
+    // The map's route of catalogue entry `index`, read on a worker thread with a store of its
+    // own; a newer request or the window's end stops an older one.
+    void showEntryRoute(int index);
+    void stopRouteWorker();
+    void seekToRoutePoint(qint64 timeMs);
 
     static KorvexViewerMainDialog* instance_;
 
@@ -237,6 +245,10 @@ private:
     mutable QMutex channelsMutex_; // the read thread compares against the list
     ChannelTable channels_;
     int direction_ = 0;
+    // The route worker and its stop flag: the interface thread starts, stops and waits for it;
+    // the worker only reads the flag and hands its result back by a queued call.
+    QThread* routeWorker_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> routeStop_;
 
     bool started_ = false;
     std::optional<QStringList> searchRoots_;

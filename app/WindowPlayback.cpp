@@ -91,6 +91,7 @@ void KorvexViewerMainDialog::playCatalogueEntry(int index, const QString& path, 
     const RecordingSpan span = loadedRecordingSpan();
     timeline_->setRecording(index, span.start, span.end);
     graph_->setRecording(index, span.start, span.end);
+    showEntryRoute(index);
 }
 
 void KorvexViewerMainDialog::startReadThread() {

@@ -174,6 +174,36 @@ TEST(TelemetryWiring, AGrooveClickSeeksAndTheVolumeSliderReachesTheRenderThread)
     }));
 }
 
+TEST(TelemetryWiring, TheMapDrawsThePlayingRecordingsRouteAndATapOnItSeeks) {
+    QTemporaryDir dir;
+    auto window = startWindow({writeImpactCard(dir.path(), 1, 8)});
+    doubleClickRow(*window, 0);
+    MapWidget* map = window->map();
+    TimeDisplayWidget* timeline = window->timeline();
+    const RecordingSpan span = window->loadedRecordingSpan();
+    // One fix a second, read beside playback; the impact recording's start is marked.
+    ASSERT_TRUE(pumpUntil([&] { return map->routePath().size() >= 7; }));
+    EXPECT_EQ(map->routeEventCount(), 1);
+    const MapRoute& route = map->route();
+    for (size_t i = 1; i < route.points.size(); ++i)
+        EXPECT_GT(route.points[i].timeMs, route.points[i - 1].timeMs);
+    EXPECT_GE(route.points.front().timeMs / 1000, span.start);
+    EXPECT_LE(route.points.back().timeMs / 1000, span.end);
+
+    ASSERT_TRUE(pumpUntil([&] { return timeline->lastShownTime() >= span.start; }));
+    const int64_t before = timeline->lastShownTime();
+    const MapRoutePoint target = route.points[route.points.size() - 2];
+    ASSERT_LT(before + 2, target.timeMs / 1000) << "playback got too far before the tap";
+    emit map->routePointClicked(target.timeMs);
+    bool playedThrough = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        const int64_t shown = timeline->lastShownTime();
+        playedThrough = playedThrough || (shown >= before + 2 && shown < target.timeMs / 1000);
+        return shown >= target.timeMs / 1000;
+    }));
+    EXPECT_FALSE(playedThrough);
+}
+
 TEST(TelemetryWiring, TheMapButtonShowsTheMapInItsArea) {
     QTemporaryDir dir;
     auto window = startWindow({dir.path()});
