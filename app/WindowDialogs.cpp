@@ -3,6 +3,7 @@
 #include "KorvexViewerMainDialog.h"
 
 #include "AVIBackupDialog.h"
+#include "CardTimeZone.h"
 #include "CaptureDialog.h"
 #include "CardSettingsWriter.h"
 #include "EventMenuWidget.h"
@@ -111,6 +112,9 @@ void KorvexViewerMainDialog::runExportDialog(const ExportRange& range) {
     AVIBackupDialog dialog(*reader_, this);
     dialog.init(range.mediaFirst, range.mediaLast, range.start, range.end,
                 viewerSettings_.aviFolder, range.fileName);
+    // A burned-in speed follows the viewer's read-out unit; times stay in the card's zone.
+    dialog.setOverlayUnits(viewerSettings_.displayKm ? SpeedUnit::Kmh : SpeedUnit::Mph,
+                           cardTimeZone(*reader_).zone);
     dialog.exec();
 }
 
