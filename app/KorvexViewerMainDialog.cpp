@@ -2,7 +2,6 @@
 
 #include "ConfigPaths.h"
 #include "ControlMenuWidget.h"
-#include "DecodeThread.h"
 #include "DeviceSettingsStore.h"
 #include "DisplayInfoWidget.h"
 #include "EventListFilling.h"
@@ -16,9 +15,8 @@
 #include "MediaOpener.h"
 #include "PaneManager.h"
 #include "PasswordDialog.h"
-#include "ReadThread.h"
+#include "PlaybackSession.h"
 #include "Reader.h"
-#include "RenderThread.h"
 #include "TimeDisplayWidget.h"
 #include "TopMenuWidget.h"
 
@@ -61,15 +59,16 @@ KorvexViewerMainDialog::KorvexViewerMainDialog(QWidget* parent)
     controls_ = new ControlMenuWidget(this, this, ui->ControlMenuBaseWidget);
     createTelemetryViews();
 
-    read_ = std::make_unique<player::ReadThread>(reader_.get());
-    read_->setChannelTableHost(this);
-    decode_ = std::make_unique<player::DecodeThread>(read_.get());
-    decode_->setPaneLayoutHost(this);
     reader_->setMediaKind(mediaKind_);
-    render_ = std::make_unique<player::RenderThread>(decode_.get());
-    connect(render_.get(), &player::RenderThread::decodedFrame, panes_, &PaneManager::decodedFrame);
-    render_->setMediaKind(mediaKind_);
-    render_->resetAudioCounters();
+    session_ = std::make_unique<player::PlaybackSession>(reader_.get());
+    session_->setViewHost(this);
+    connect(&session_->renderThread(), &player::RenderThread::decodedFrame, panes_,
+            &PaneManager::decodedFrame);
+    // The decode thread decodes what the panes show; it reads the layout from the session.
+    connect(panes_, &PaneManager::layoutChanged, session_.get(),
+            &player::PlaybackSession::setPaneLayout);
+    session_->setPaneLayout(panes_->layoutMode(), panes_->selectedIndex());
+    session_->renderThread().resetAudioCounters();
     // The slider starts where the sound actually is, without changing it.
     timeline_->setVolumeSilently(playbackVolume());
 
@@ -149,7 +148,7 @@ void KorvexViewerMainDialog::startUp() {
         setMediaKindEverywhere(mediaKind_);
     }
     fillEventList(*eventList_, *reader_);
-    applyChannelList(channelTableOf(*reader_));
+    session_->loadChannels();
     eventList_->selectRow(0);
     toggleMap();
 
@@ -254,20 +253,12 @@ void KorvexViewerMainDialog::closeEvent(QCloseEvent* event) {
 }
 
 void KorvexViewerMainDialog::deleteThreads() {
-    if (render_) {
-        render_->stop();
-        render_.reset();
-        // Pictures already on their way belong to the grid, which frees them once delivered.
-        QCoreApplication::sendPostedEvents(panes_, QEvent::MetaCall);
-    }
-    if (decode_) {
-        decode_->stop();
-        decode_.reset();
-    }
-    if (read_) {
-        stopReadThread();
-        read_.reset();
-    }
+    if (!session_)
+        return;
+    session_->stopAll();
+    // Pictures already on their way belong to the grid, which frees them once delivered.
+    QCoreApplication::sendPostedEvents(panes_, QEvent::MetaCall);
+    session_.reset();
 }
 
 } // namespace korvex

@@ -1,12 +1,11 @@
-// The viewer's only top-level window: owns the reader, the three playback threads, the pane
-// grid and the panels around it, finds and opens media and turns the user's playback commands
-// into the stop, reposition and restart sequences of the threads.
+// The viewer's only top-level window: owns the reader, the playback session, the pane grid and
+// the panels around it, finds and opens media and hands the user's playback commands to the
+// session.
 #pragma once
 
 #include "ChannelTable.h"
 #include "FrameReadouts.h"
 #include "GSensorSource.h"
-#include "InterfaceThreadCall.h"
 #include "PaneControls.h"
 #include "PlaybackHosts.h"
 #include "SelectedPaneControl.h"
@@ -17,7 +16,6 @@
 #include "ViewerSettings.h"
 
 #include <QDialog>
-#include <QMutex>
 #include <QStringList>
 
 #include <atomic>
@@ -48,7 +46,7 @@ struct EventItem;
 struct VelsorEventItem;
 
 namespace player {
-class DecodeThread;
+class PlaybackSession;
 class ReadThread;
 class RenderThread;
 } // namespace player
@@ -60,8 +58,7 @@ class KorvexViewerMainDialog : public QDialog,
                                public TimelineHost,
                                public GSensorSource,
                                public PaneControls,
-                               public player::PaneLayoutHost,
-                               public player::ChannelTableHost {
+                               public player::PlaybackViewHost {
     Q_OBJECT
 
 public:
@@ -93,7 +90,7 @@ public:
     void seekTo(int recordingIndex, int64_t seconds) override;
     void stopAllThreads() override;
     void setPlaybackSpeed(double factor) override;
-    int mediaKind() const override { return mediaKind_; }
+    int mediaKind() const override;
     void openMediaPath(const QString& path) override;
     void openBackupArchive(const QString& path) override;
     QDateTime firstRecordingTime() const override;
@@ -137,14 +134,9 @@ public:
     void setContrastSilently(int value) override;
     void setZoom(float factor) override;
 
-    // PaneLayoutHost (read by the decode thread)
-    int layoutMode() const override;
-    int selectedPane() const override;
+    // PlaybackViewHost (interface thread)
+    void channelsChanged(const ChannelTable& channels) override;
     void decodingTooSlow(int channelCount) override;
-
-    // ChannelTableHost (asked by the read thread)
-    ChannelTable channelTable() const override;
-    void rebuildChannels(const ChannelTable& channels) override;
 
     // For the panels and tests that look at what the window built.
     PaneManager* paneManager() const { return panes_; }
@@ -157,12 +149,15 @@ public:
     GPSMenuWidget* gpsBar() const { return gpsBar_; }
     MapButtonWidget* mapButton() const { return mapButton_; }
     MapWidget* map() const { return map_; }
-    player::ReadThread* readThread() const { return read_.get(); }
-    player::RenderThread* renderThread() const { return render_.get(); }
+    // Null once the window was closed.
+    player::PlaybackSession* session() const { return session_.get(); }
+    player::ReadThread* readThread() const;
+    player::RenderThread* renderThread() const;
     Reader* reader() const { return reader_.get(); }
-    ChannelTable channelList() const;
+    // The panes' channel list, padded to the slot count.
+    ChannelTable channelList() const { return paneChannels_; }
     int channelCount() const { return channelCount_; }
-    int direction() const { return direction_; }
+    int direction() const;
     bool isMapShown() const;
     bool isFullScreenMode() const { return fullScreen_; }
 
@@ -196,19 +191,9 @@ private:
     void fitViews();
     void playCatalogueEntry(int index, const QString& path, int sequence, uint32_t serial,
                             int channelInfo);
-    bool hasMedia() const;
-    // Restarts reading and decoding at the current key frame in the other direction.
-    void restartAtCurrentPosition(bool backward);
-    void moveToBank(int step);
-    void refreshChannelList();
-    // Replaces the channel list with `channels` (padded) and rebuilds the pane grid for it.
-    void applyChannelList(const ChannelTable& channels);
-    void setChannelCountEverywhere(int count);
     void setMediaKindEverywhere(int kind);
     // After media were opened: event list, channel list and pane grid follow the reader.
     void loadOpenedMedia(int kind);
-    void stopReadThread();
-    void startReadThread();
     void deleteThreads();
     void setSelectedFactor(float factor, bool brightness);
     // The map's route of catalogue entry `index`, read on a worker thread with a store of its
@@ -237,14 +222,11 @@ private:
     DisplayInfoWidget* info_ = nullptr;
     MapButtonWidget* mapButton_ = nullptr;
     MapWidget* map_ = nullptr;
+    // What the panes are built for; the session keeps the list the threads use.
     int channelCount_ = 0;
+    ChannelTable paneChannels_;
     int mediaKind_ = 1;
-    std::unique_ptr<player::ReadThread> read_;
-    std::unique_ptr<player::DecodeThread> decode_;
-    std::unique_ptr<player::RenderThread> render_;
-    mutable QMutex channelsMutex_; // the read thread compares against the list
-    ChannelTable channels_;
-    int direction_ = 0;
+    std::unique_ptr<player::PlaybackSession> session_;
     // The route worker and its stop flag: the interface thread starts, stops and waits for it;
     // the worker only reads the flag and hands its result back by a queued call.
     QThread* routeWorker_ = nullptr;
@@ -253,7 +235,6 @@ private:
     bool started_ = false;
     std::optional<QStringList> searchRoots_;
     QString pathAfterStartUp_;
-    InterfaceThreadCall interfaceCall_{this};
 };
 
 } // namespace korvex

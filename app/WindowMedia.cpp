@@ -8,6 +8,7 @@
 #include "EventMenuWidget.h"
 #include "MediaOpener.h"
 #include "PaneManager.h"
+#include "PlaybackSession.h"
 #include "Reader.h"
 #include "TopMenuWidget.h"
 
@@ -27,7 +28,8 @@ void KorvexViewerMainDialog::loadOpenedMedia(int kind) {
     mediaKind_ = kind;
     setMediaKindEverywhere(kind);
     fillEventList(*eventList_, *reader_);
-    applyChannelList(channelTableOf(*reader_));
+    if (session_)
+        session_->loadChannels();
     qDebug("real max channel:%d", channelCount_);
     topMenu_->setChannelCount(channelCount_);
     controls_->resetControls();

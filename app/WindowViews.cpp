@@ -11,9 +11,8 @@
 #include "KorvexGLWidget.h"
 #include "MapWidget.h"
 #include "PaneManager.h"
-#include "ReadThread.h"
+#include "PlaybackSession.h"
 #include "Reader.h"
-#include "RenderThread.h"
 #include "TimeDisplayWidget.h"
 #include "TopMenuWidget.h"
 
@@ -95,13 +94,13 @@ void KorvexViewerMainDialog::setSelectedContrast(float factor) {
 }
 
 GpsFix KorvexViewerMainDialog::latestGpsFix() const {
-    return render_ ? render_->gpsRecord() : GpsFix{};
+    return session_ ? session_->renderThread().gpsRecord() : GpsFix{};
 }
 
 int KorvexViewerMainDialog::playbackVolume() const {
     // The audio player keeps the mixer's 0..128 scale; the read-outs and the slider count to
     // 100. Rounding up undoes the player's truncation exactly.
-    return render_ ? (render_->volume() * 100 + 127) / 128 : 0;
+    return session_ ? (session_->renderThread().volume() * 100 + 127) / 128 : 0;
 }
 
 void KorvexViewerMainDialog::showFrameInfo(const H26xFrameItem& frame, int volume) {
@@ -131,8 +130,8 @@ void KorvexViewerMainDialog::setZoom(float factor) {
 // ---- Timeline and G-sensor graph ------------------------------------------------------------
 
 void KorvexViewerMainDialog::setPlaybackVolume(int volume) {
-    if (render_)
-        render_->setVolume(volume);
+    if (session_)
+        session_->renderThread().setVolume(volume);
 }
 
 float KorvexViewerMainDialog::zoomSelectedPane(PaneZoom change) {
@@ -154,9 +153,9 @@ float KorvexViewerMainDialog::zoomSelectedPane(PaneZoom change) {
 }
 
 RecordingSpan KorvexViewerMainDialog::loadedRecordingSpan() const {
-    if (!read_)
+    if (!session_)
         return {};
-    return {read_->unitStartTime(), read_->unitEndTime()};
+    return {session_->unitStartTime(), session_->unitEndTime()};
 }
 
 void KorvexViewerMainDialog::selectEventRow(int row) {
@@ -181,24 +180,6 @@ void KorvexViewerMainDialog::setBrightnessSilently(int value) {
 
 void KorvexViewerMainDialog::setContrastSilently(int value) {
     controls_->setContrastSilently(value);
-}
-
-int KorvexViewerMainDialog::layoutMode() const {
-    return panes_->layoutMode();
-}
-
-int KorvexViewerMainDialog::selectedPane() const {
-    return panes_->selectedIndex();
-}
-
-void KorvexViewerMainDialog::decodingTooSlow(int channelCount) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, channelCount] {
-            topMenu_->markLayoutButton(channelCount, 0, TopMenuWidget::kSinglePane);
-            emit topMenu_->layoutButtons()[0]->clicked(false);
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace korvex

@@ -10,23 +10,22 @@
 // entries of ten seconds each, video of a road at RATE bits per second per channel (default
 // 8000000; 0 for the forge's small test pattern). For each card:
 // - the elementary streams of the first entry are taken from the store once, untimed;
-// - P pairs (default 3) of timed runs, in turn: DecodeThread decodes the first entry while the
-//   main thread takes and frees its pictures (from the start of the threads to the last
-//   picture), then "ffmpeg -threads 2 -f null -" decodes the four streams in one process;
-//   prints pictures per second of both, and the minimum and median ratio (goal: 0.95), and the
-//   processor time each used (on a loaded machine the work done is steadier than the time);
-// - a child process plays the card for N seconds (default 60) with all three threads at speed
-//   1.0 and SDL's dummy audio driver, freeing each presented picture, and reports the pictures
-//   presented of those due and its VmHWM.
+// - P pairs (default 3) of timed runs, in turn: the playback session decodes the first entry
+//   (read and decode threads, no clock) while the main thread takes and frees its pictures
+//   (from the start of the entry, its load included, to the last picture), then "ffmpeg -threads 2
+//   -f null -" decodes the four streams in one process; prints pictures per second of both, and the
+//   minimum and median ratio (goal: 0.95), and the processor time each used (on a loaded machine
+//   the work done is steadier than the time);
+// - a child process plays the card through the playback session for N seconds (default 60) at
+//   speed 1.0 with SDL's dummy audio driver, freeing each presented picture, and reports the
+//   pictures presented of those due and its VmHWM.
 #include "BenchCards.h"
-#include "ChannelTable.h"
-#include "DecodeThread.h"
 #include "MediaOpener.h"
 #include "PairedRuns.h"
+#include "PlaybackSession.h"
 #include "ReadThread.h"
 #include "Reader.h"
 #include "ReferenceDecoder.h"
-#include "RenderThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +34,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -55,31 +55,27 @@ bool openCard(Reader& store, const QString& root) {
     return opened.ok;
 }
 
-// Seconds DecodeThread takes to hand out `pictures` pictures of the card, -1 on failure.
+// Seconds the playback session's decoding takes to hand out `pictures` pictures of the card,
+// -1 on failure: read and decode threads, no clock, from the start of the entry (its load
+// included) to the last picture.
 double decodeThreadSeconds(const QString& root, int pictures) {
     Reader store;
     if (!openCard(store, root))
         return -1;
-    const int kind = store.mediaKind();
-    player::ReadThread read(&store);
-    player::DecodeThread decode(&read);
-    read.setMediaKind(kind);
-    decode.setMediaKind(kind);
-    if (read.prepare(0, false) != 0)
-        return -1;
-    const ChannelTable table = channelTableOf(store);
-    read.setChannelCount(int(table.size()));
-    decode.setChannelCount(int(table.size()));
+    player::PlaybackSession session(&store);
+    session.setMediaKind(store.mediaKind());
+    session.loadChannels();
+    const int channels = session.channelCount();
 
     QElapsedTimer timer;
     timer.start();
-    read.start();
-    if (decode.initCodec(table) != 0)
+    if (!session.decodeEntry(0))
         return -1;
+    player::DecodeThread& decode = session.decodeThread();
     int taken = 0;
     while (taken < pictures) {
         bool any = false;
-        for (int c = 0; c < int(table.size()); ++c) {
+        for (int c = 0; c < channels; ++c) {
             if (H26xFrameItem* item = decode.takeFrame(c)) {
                 H26xFrameItem::destroy(item);
                 ++taken;
@@ -94,8 +90,7 @@ double decodeThreadSeconds(const QString& root, int pictures) {
         }
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    decode.stop();
-    read.stop();
+    session.stopAll();
     return seconds;
 }
 
@@ -109,45 +104,31 @@ long statusKilobytes(const char* field) {
     return -1;
 }
 
-// Child process: plays entry 0 (and on, as playback does) for `seconds`, then prints
-// "<pictures presented> <VmHWM kB>".
+// Child process: plays entry 0 (and on, as playback does) through the playback session for
+// `seconds`, then prints "<pictures presented> <VmHWM kB>".
 int playbackChild(const QString& root, int seconds) {
     qputenv("SDL_AUDIODRIVER", "dummy");
     Reader store;
     if (!openCard(store, root))
         return 1;
-    const int kind = store.mediaKind();
-    player::ReadThread read(&store);
-    player::DecodeThread decode(&read);
-    player::RenderThread render(&decode);
-    read.setMediaKind(kind);
-    decode.setMediaKind(kind);
-    render.setMediaKind(kind);
-    if (read.prepare(0, false) != 0)
-        return 1;
-    const ChannelTable table = channelTableOf(store);
-    const int count = int(table.size());
-    read.setChannelCount(count);
-    decode.setChannelCount(count);
-    render.setChannelCount(count);
+    player::PlaybackSession session(&store);
+    session.setMediaKind(store.mediaKind());
+    session.loadChannels();
     std::atomic<long> presented{0};
     QObject::connect(
-        &render, &player::RenderThread::decodedFrame, &render,
+        &session.renderThread(), &player::RenderThread::decodedFrame, &session,
         [&](H26xFrameItem* item) {
             H26xFrameItem::destroy(item);
             ++presented;
         },
         Qt::DirectConnection);
 
-    read.start();
-    if (decode.initCodec(table) != 0)
+    if (!session.playEntry(0))
         return 1;
-    QThread::sleep(1); // the window starts the render thread a second after decoding
-    render.play();
-    QThread::sleep(static_cast<unsigned long>(seconds));
-    render.stop();
-    decode.stop();
-    read.stop();
+    // The session starts the clock from the event loop once decoding has its head start.
+    QTimer::singleShot(seconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    session.stopAll();
     std::printf("%ld %ld\n", presented.load(), statusKilobytes("VmHWM:"));
     return 0;
 }

@@ -95,7 +95,10 @@ private:
     };
 
     H265Decoder::PictureSink sinkFor(int channel) {
-        return [this, channel](const RecordHeader& h, const uint8_t* data, int size) {
+        return [this, channel](H26xFrameItemPtr decoded) {
+            const RecordHeader& h = decoded->header;
+            const uint8_t* data = decoded->data();
+            const int size = decoded->size();
             const uint64_t number = h.serial; // a packed field: no reference to it
             const auto it = slots_.find(number);
             if (it == slots_.end() || it->second.done)
@@ -105,7 +108,7 @@ private:
             p.header = h;
             p.header.serial = serial;
             p.size = size;
-            const player::PictureSize dims = player::pictureSizeOf(h);
+            const player::PictureSize dims = player::pictureSizeOf(*decoded);
             p.width = dims.width;
             p.height = dims.height;
             p.md5 = QCryptographicHash::hash(

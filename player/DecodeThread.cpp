@@ -111,6 +111,7 @@ void DecodeThread::clearQueues() {
 }
 
 void DecodeThread::clearQueuesLocked() {
+    finishedAtStart_.fill(false);
     for (int c = 0; c < kVideoSlots; ++c) {
         keyFrameSeen_[size_t(c)] = false;
         output_[size_t(c)].clear();
@@ -136,6 +137,9 @@ void DecodeThread::run() {
         // Until the render thread says otherwise, decode in the direction the frames are read.
         reverse_ = reader_->direction() == kReadBackward;
         previousReverse_ = reverse_;
+        decodedOnly_ = -1;
+        decodedThrough_ = 0;
+        finishedAtStart_.fill(false);
     }
     timer_.start();
     decodeNanoseconds_ = 0;
@@ -166,21 +170,23 @@ void DecodeThread::run() {
 int DecodeThread::chooseChannels() {
     if (layoutHost_ == nullptr)
         return -1;
-    const int mode = layoutHost_->layoutMode();
-    if (mode != 0) {
-        if (mode != previousLayout_ && previousLayout_ != 4)
-            clearQueuesLocked();
-        previousLayout_ = mode;
-        return -1;
+    const int only = layoutHost_->layoutMode() == 0 ? layoutHost_->selectedPane() : -1;
+    if (only == decodedOnly_)
+        return only;
+    for (int c = 0; c < kVideoSlots; ++c) {
+        const size_t i = size_t(c);
+        const bool was = decodes(decodedOnly_, c);
+        const bool now = decodes(only, c);
+        if (was && !now) {
+            output_[i].clear();
+            decoders_[i]->flush();
+            reverseStacks_[i].clear();
+        }
+        if (was != now)
+            keyFrameSeen_[i] = false;
     }
-    const int selected = layoutHost_->selectedPane();
-    if (selected != previousSelected_ || previousLayout_ != 0) {
-        previousSelected_ = selected;
-        clearQueuesLocked();
-    }
-    selectedChannel_ = selected;
-    previousLayout_ = 0;
-    return selected;
+    decodedOnly_ = only;
+    return only;
 }
 
 void DecodeThread::decodePass(bool reverse) {
@@ -189,28 +195,50 @@ void DecodeThread::decodePass(bool reverse) {
     for (int c = 0; c < count && c < kVideoSlots; ++c) {
         if (stop_)
             return;
+        if (!decodes(only, c)) {
+            // Not shown: its frames go as far as the shown channel's have been taken, so it
+            // is at the same place when it is shown again.
+            reader_->dropVideoThrough(c, decodedThrough_);
+            continue;
+        }
         const int limit = reverse                           ? kReverseQueueLimit
                           : renderMode_ == kModeFastForward ? kFastForwardQueueLimit
                                                             : kQueueLimit;
         if (output_[size_t(c)].size() > limit)
             continue;
-        decodeChannel(c, reverse, only < 0 || only == c);
+        if (reverse && reader_->reachedStart() && reader_->videoQueueSize(c) == 0) {
+            finishAtStart(c);
+            continue;
+        }
+        decodeChannel(c, reverse);
     }
 }
 
-void DecodeThread::decodeChannel(int channel, bool reverse, bool decodeIt) {
+void DecodeThread::finishAtStart(int channel) {
+    const size_t c = size_t(channel);
+    if (finishedAtStart_[c])
+        return;
+    finishedAtStart_[c] = true;
+    // The decoder's last pictures, then the oldest group, newest first.
+    decoders_[c]->drain(
+        [&](H26xFrameItemPtr picture) { takePicture(channel, true, std::move(picture)); });
+    for (H26xFrameItemPtr& item : reverseStacks_[c])
+        output_[c].append(std::move(item));
+    reverseStacks_[c].clear();
+}
+
+void DecodeThread::decodeChannel(int channel, bool reverse) {
     H26xFrameItemPtr frame(reader_->takeVideo(channel));
     if (!frame) {
         msleep(5);
         return;
     }
+    decodedThrough_ = std::max(decodedThrough_, frame->readOrder);
     const size_t c = size_t(channel);
     if (frame->header.frameIndex == 0)
         keyFrameSeen_[c] = true;
     else if (!keyFrameSeen_[c])
         return; // undecodable without its key frame
-    if (!decodeIt)
-        return;
 
     if (reverse != previousReverse_) {
         previousReverse_ = reverse;
@@ -223,25 +251,23 @@ void DecodeThread::decodeChannel(int channel, bool reverse, bool decodeIt) {
 
     QElapsedTimer clock;
     clock.start();
-    decoders_[c]->decode(frame->data(), frame->size(), frame->header,
-                         [&](const RecordHeader& h, const uint8_t* data, int size) {
-                             takePicture(channel, reverse, h, data, size);
-                         });
+    decoders_[c]->decode(
+        frame->data(), frame->size(), frame->header,
+        [&](H26xFrameItemPtr picture) { takePicture(channel, reverse, std::move(picture)); });
     weighDecoding(frame->header.resolution, clock.nsecsElapsed());
 }
 
-void DecodeThread::takePicture(int channel, bool reverse, const RecordHeader& header,
-                               const uint8_t* data, int size) {
-    H26xFrameItemPtr picture(H26xFrameItem::create(header, data, size));
+void DecodeThread::takePicture(int channel, bool reverse, H26xFrameItemPtr picture) {
     if (!picture)
         return;
     const size_t c = size_t(channel);
+    const bool keyFrame = picture->header.frameIndex == 0;
     if (!reverse) {
         output_[c].append(std::move(picture));
         return;
     }
     // A key frame closes the group after it in time: that group leaves newest first.
-    if (header.frameIndex == 0) {
+    if (keyFrame) {
         for (H26xFrameItemPtr& item : reverseStacks_[c])
             output_[c].append(std::move(item));
         reverseStacks_[c].clear();

@@ -63,11 +63,15 @@ protected:
 
 private:
     void decodePass(bool reverse);
-    // Which channel alone to decode (-1: all), flushing the queues when the layout changed.
+    // Which channel alone to decode (-1: all). A channel that stops being decoded loses its
+    // pictures; one that starts again waits for its next key frame.
     int chooseChannels();
-    void decodeChannel(int channel, bool reverse, bool decodeIt);
-    void takePicture(int channel, bool reverse, const RecordHeader& header, const uint8_t* data,
-                     int size);
+    bool decodes(int only, int channel) const { return only < 0 || only == channel; }
+    void decodeChannel(int channel, bool reverse);
+    // Reverse play reached the first record: the channel's last group leaves its stack.
+    void finishAtStart(int channel);
+    // Queues a decoded picture for the render thread (reverse: on the group's stack first).
+    void takePicture(int channel, bool reverse, H26xFrameItemPtr picture);
     void weighDecoding(uint8_t resolution, qint64 nanoseconds);
     void clearQueuesLocked();
     void clearReverseStacks();
@@ -89,10 +93,13 @@ private:
     std::atomic<int> channelCount_{0};
     std::atomic<bool> reverse_{false};
     std::atomic<int> renderMode_{kModeForward};
+    // Decode thread only.
     bool previousReverse_ = false;
-    int selectedChannel_ = 100;
-    int previousSelected_ = 100;
-    int previousLayout_ = 4; // no layout has this value
+    int decodedOnly_ = -1; // the channel decoded alone, -1 for all
+    // Read order of the newest frame taken for decoding: channels not decoded are dropped up
+    // to it, so they stay at the same place in the recording.
+    uint64_t decodedThrough_ = 0;
+    std::array<bool, kVideoSlots> finishedAtStart_{};
 
     QElapsedTimer timer_;
     qint64 decodeNanoseconds_ = 0;

@@ -52,4 +52,14 @@ int FrameQueue::dropWhile(const std::function<bool(const RecordHeader&)>& drop) 
     return dropped;
 }
 
+int FrameQueue::dropReadThrough(uint64_t readOrder) {
+    QMutexLocker lock(&mutex_);
+    int dropped = 0;
+    while (!items_.empty() && items_.front()->readOrder <= readOrder) {
+        items_.pop_front();
+        ++dropped;
+    }
+    return dropped;
+}
+
 } // namespace korvex::player

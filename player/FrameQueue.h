@@ -32,6 +32,8 @@ public:
     void clear();
     // Destroys leading items while `drop` says so; the number destroyed.
     int dropWhile(const std::function<bool(const RecordHeader&)>& drop);
+    // Destroys leading items read no later than `readOrder`; the number destroyed.
+    int dropReadThrough(uint64_t readOrder);
 
 private:
     mutable QMutex mutex_;

@@ -125,19 +125,22 @@ int H265Decoder::deliver(const PictureSink& sink) {
             height_ = f->height;
         }
         decodedFrameSize_ = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, f->width, f->height, 1);
-        picture_.resize(static_cast<size_t>(decodedFrameSize_));
-        const int copied =
-            av_image_copy_to_buffer(picture_.data(), decodedFrameSize_, f->data, f->linesize,
-                                    AV_PIX_FMT_YUV420P, f->width, f->height, 1);
         RecordHeader header = source->second;
         stampPictureColour(header, pictureColourOfFrame(*f));
         inFlight_.erase(source);
+        H26xFrameItemPtr picture(H26xFrameItem::allocate(header, decodedFrameSize_));
+        const int copied =
+            picture
+                ? av_image_copy_to_buffer(picture->data(), decodedFrameSize_, f->data, f->linesize,
+                                          AV_PIX_FMT_YUV420P, f->width, f->height, 1)
+                : -1;
         av_frame_unref(f);
-        if (copied != decodedFrameSize_)
+        if (copied != decodedFrameSize_ || decodedFrameSize_ <= 0)
             continue;
-        header.payloadLength = static_cast<uint32_t>(copied);
-        stampPictureSize(header, width_, height_);
-        sink(header, picture_.data(), copied);
+        picture->header.payloadLength = static_cast<uint32_t>(copied);
+        picture->pictureWidth = width_;
+        picture->pictureHeight = height_;
+        sink(std::move(picture));
         ++delivered;
     }
     return delivered;

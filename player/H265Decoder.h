@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FfmpegPtr.h"
+#include "FrameItem.h"
 #include "RecordFormat.h"
 
 #include <cstdint>
@@ -16,9 +17,10 @@ enum VideoCodec : int32_t { kCodecH264 = 0, kCodecH265 = 1 };
 
 class H265Decoder {
 public:
-    // A decoded picture: the header of the frame it was decoded from (with its picture size
-    // stamped in), the packed picture and its byte count. Valid during the call only.
-    using PictureSink = std::function<void(const RecordHeader&, const uint8_t*, int)>;
+    // A decoded picture, now owned by the sink: an item with the header of the frame it was
+    // decoded from, the packed picture (copied once, straight out of libavcodec's frame) and
+    // its size.
+    using PictureSink = std::function<void(H26xFrameItemPtr)>;
 
     explicit H265Decoder(int channelIndex) : channel_(channelIndex) {}
     H265Decoder(const H265Decoder&) = delete;
@@ -70,7 +72,6 @@ private:
     ffmpeg::CodecContextPtr context_;
     ffmpeg::FramePtr frame_;
     ffmpeg::PacketPtr packet_;
-    std::vector<uint8_t> picture_;
     // Headers of frames in flight, by the running number given to libavcodec as their pts.
     std::map<int64_t, RecordHeader> inFlight_;
     int64_t nextPts_ = 0;

@@ -70,6 +70,7 @@ void ReadThread::copyUnitTimes() {
 int64_t ReadThread::prepare(int index, bool backward) {
     currentIndex_ = index;
     stop_ = false;
+    reachedStart_ = false;
     pause_ = false;
     nmea_.clear();
     const bool loaded = loadUnit(index, false, backward, lastSerial_);
@@ -110,6 +111,7 @@ void ReadThread::start() {
     direction_ = kReadForward;
     lastSerial_ = 0;
     stop_ = false;
+    reachedStart_ = false;
     QThread::start(QThread::InheritPriority);
 }
 
@@ -142,6 +144,12 @@ int ReadThread::videoQueueSize(int channel) const {
 
 H26xFrameItem* ReadThread::takeVideo(int channel) {
     return channel >= 0 && channel < kVideoSlots ? video_[size_t(channel)].take() : nullptr;
+}
+
+int ReadThread::dropVideoThrough(int channel, uint64_t readOrder) {
+    return channel >= 0 && channel < kVideoSlots
+               ? video_[size_t(channel)].dropReadThrough(readOrder)
+               : 0;
 }
 
 void ReadThread::clearQueues() {
@@ -220,6 +228,11 @@ void ReadThread::forwardStep() {
 }
 
 void ReadThread::backwardStep() {
+    if (reachedStart_) {
+        // What was read stays queued until the decoder has taken it.
+        msleep(10);
+        return;
+    }
     if (video_[0].size() > kReadAheadDepth) {
         msleep(5);
         return;
@@ -239,7 +252,7 @@ void ReadThread::backwardStep() {
     const int previous = currentIndex_ - 1;
     if (previous < 0) {
         qDebug("Play end!!!!!!!");
-        stop_ = true;
+        reachedStart_ = true;
         return;
     }
     currentIndex_ = previous;
@@ -258,6 +271,7 @@ void ReadThread::dispatch(const RecordHeader& header, uint32_t size, bool withAu
         H26xFrameItem::create(header, frameBuffer_.get(), static_cast<int32_t>(size)));
     if (!item)
         return;
+    item->readOrder = ++readOrder_;
     switch (header.type) {
     case kRecordAudio:
         if (withAudio)

@@ -54,6 +54,12 @@ public:
 
     int videoQueueSize(int channel) const;
     H26xFrameItem* takeVideo(int channel);
+    // Drops the channel's queued frames read no later than `readOrder` (a channel not shown
+    // follows the one that is); the number dropped.
+    int dropVideoThrough(int channel, uint64_t readOrder);
+    // Reading backwards reached the first record of the first entry: nothing more will come
+    // until reading is restarted.
+    bool reachedStart() const { return reachedStart_; }
     FrameQueue& audioQueue() { return audio_; }
     FrameQueue& gpsQueue() { return gps_; }
     FrameQueue& gsensorQueue() { return gsensor_; }
@@ -100,6 +106,8 @@ private:
     std::atomic<int64_t> unitEnd_{0};
     std::atomic<int> channelCount_{0};
     std::atomic<int> mediaKind_{1};
+    std::atomic<bool> reachedStart_{false};
+    uint64_t readOrder_ = 0; // read thread only
 };
 
 } // namespace korvex::player

@@ -170,8 +170,15 @@ GpsFix RenderThread::gpsRecord() const {
 }
 
 RecordHeader RenderThread::lastKeyFrameHeader() const {
+    constexpr int64_t kSameInstantMs = 1500;
     QMutexLocker lock(&snapshot_);
-    return keyFrame_;
+    // Channel 0's key frame restarts every channel at the same instant. While another channel
+    // is shown alone, channel 0's is old news and the shown channel's holds the place.
+    const int64_t apart = captureTimeMs(keyFrame_) - captureTimeMs(shownKeyFrame_);
+    if (keyFrame_.owner == shownKeyFrame_.owner && apart <= kSameInstantMs &&
+        apart >= -kSameInstantMs)
+        return keyFrame_;
+    return shownKeyFrame_;
 }
 
 RecordHeader RenderThread::firstFrameHeader() const {
@@ -362,10 +369,12 @@ bool RenderThread::emitPicture(H26xFrameItemPtr item) {
 }
 
 void RenderThread::rememberKeyFrame(const RecordHeader& h) {
-    if (h.channel != 0 || h.frameIndex != 0)
+    if (h.frameIndex != 0)
         return;
     QMutexLocker lock(&snapshot_);
-    keyFrame_ = h;
+    if (h.channel == 0)
+        keyFrame_ = h;
+    shownKeyFrame_ = h;
 }
 
 void RenderThread::takeGps(H26xFrameItemPtr item) {

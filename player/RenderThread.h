@@ -60,6 +60,8 @@ public:
     void resetAudioCounters();
 
     GpsFix gpsRecord() const;
+    // Where a restart resumes: channel 0's last key frame presented, or the shown channel's
+    // while channel 0 is not shown.
     RecordHeader lastKeyFrameHeader() const;
     RecordHeader firstFrameHeader() const;
 
@@ -103,9 +105,11 @@ private:
     std::atomic<float> speed_{1.0f};
     std::atomic<bool> resyncRequest_{false};
 
+    // What the interface thread asks about the pictures shown, all guarded by snapshot_.
     mutable QMutex snapshot_;
     GpsFix gps_{};
-    RecordHeader keyFrame_{};
+    RecordHeader keyFrame_{};      // channel 0's last key frame presented
+    RecordHeader shownKeyFrame_{}; // the last key frame presented of any channel
     RecordHeader firstFrame_{};
 };
 

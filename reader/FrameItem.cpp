@@ -21,6 +21,31 @@ H26xFrameItem* H26xFrameItem::create(const RecordHeader& header, const uint8_t* 
     return item.release();
 }
 
+H26xFrameItem* H26xFrameItem::allocate(const RecordHeader& header, int32_t size) {
+    if (size < 0)
+        return nullptr;
+    std::unique_ptr<H26xFrameItem> item(new (std::nothrow) H26xFrameItem);
+    if (!item)
+        return nullptr;
+    item->header = header;
+    if (size > 0) {
+        // Not zero-filled: the caller writes every byte, and a picture is megabytes.
+        item->data_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+        if (!item->data_)
+            return nullptr;
+        item->size_ = size;
+    }
+    return item.release();
+}
+
+void H26xFrameItem::shrink(int32_t size) {
+    if (size < 0 || size > size_)
+        return;
+    size_ = size;
+    if (size_ == 0)
+        data_.reset();
+}
+
 void H26xFrameItem::destroy(H26xFrameItem* item) {
     delete item;
 }

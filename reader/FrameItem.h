@@ -17,10 +17,21 @@ namespace korvex {
 // queues at a time. Code that holds an item for a while should wrap it in H26xFrameItemPtr.
 struct H26xFrameItem {
     RecordHeader header{};
+    // Running number the read thread gives each record it hands out, in read order: what a
+    // consumer compares to keep channels in step without knowing the read direction.
+    uint64_t readOrder = 0;
+    // A decoded picture's own size (its payload is packed planar YUV 4:2:0 of it); 0 x 0 while
+    // the item holds a compressed record. The stream decides it: 1920 x 1080 channels code
+    // 1920 x 1088 pictures.
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
 
     // Copies `size` payload bytes. Returns nullptr (and allocates nothing) for a negative size,
     // a null payload with a non-zero size, or when memory runs out.
     static H26xFrameItem* create(const RecordHeader& header, const uint8_t* payload, int32_t size);
+    // An item with room for `size` payload bytes that the caller writes (the one copy of a
+    // record or picture). Returns nullptr for a negative size or when memory runs out.
+    static H26xFrameItem* allocate(const RecordHeader& header, int32_t size);
     // Releases the item and its data; null is allowed.
     static void destroy(H26xFrameItem* item);
 
@@ -38,6 +49,9 @@ struct H26xFrameItem {
     uint8_t* resetData(int32_t size);
     // Takes over an array of `size` bytes as the payload.
     void setData(std::unique_ptr<uint8_t[]> data, int32_t size);
+    // Keeps only the first `size` bytes of the payload as its size (the writer used less room
+    // than it asked for); the memory stays. Ignored for sizes outside 0..size().
+    void shrink(int32_t size);
 
 private:
     H26xFrameItem() = default;

@@ -97,6 +97,15 @@ void PaneManager::setChannels(int slotCount, const ChannelTable& channels) {
     }
     applyGeometry();
     update();
+    announceLayout();
+}
+
+void PaneManager::announceLayout() {
+    if (mode_ == announcedMode_ && selected_ == announcedSelected_)
+        return;
+    announcedMode_ = mode_;
+    announcedSelected_ = selected_;
+    emit layoutChanged(mode_, selected_);
 }
 
 void PaneManager::setLayout(int mode, int index) {
@@ -112,6 +121,7 @@ void PaneManager::setLayout(int mode, int index) {
     mode_ = mode;
     applyGeometry();
     update();
+    announceLayout();
 }
 
 KorvexGLWidget* PaneManager::selectedSurface() const {
@@ -225,6 +235,7 @@ void PaneManager::paneDoubleClicked(int paneIndex) {
         applyGeometry();
         update();
     }
+    announceLayout();
     if (controls_ != nullptr)
         controls_->markLayoutButton(slotCount_, selected_, mode_);
 }
@@ -246,6 +257,7 @@ void PaneManager::paneClicked(int paneIndex, QMouseEvent* event, QPoint globalPo
         selected_ = paneIndex;
         showSelectionSettings();
         update();
+        announceLayout();
     }
 }
 

@@ -62,6 +62,10 @@ public:
     QRect paneRect(int index) const;
     QRect frameRect() const { return geometry_.frame; }
 
+signals:
+    // The layout or the selected pane changed (mode as layoutMode(), pane as selectedIndex()).
+    void layoutChanged(int mode, int selected);
+
 public slots:
     void paneDoubleClicked(int paneIndex);
     void paneClicked(int paneIndex, QMouseEvent* event, QPoint globalPos);
@@ -78,13 +82,19 @@ private:
     void applyGeometry();
     void updateReadouts(const H26xFrameItem& item);
     void showSelectionSettings();
+    // Emits layoutChanged when the layout or selection differs from what was last announced.
+    void announceLayout();
     bool validPane(int index) const { return index >= 0 && index < kPaneSlots; }
 
+    // Every field is used on the interface thread only; the decode thread learns the layout
+    // from layoutChanged (through the playback session), never from these.
     imagecontroldialog* popup_;
     int mode_ = kLayoutSingle;
     int previousMode_ = kLayoutSingle;
     int defaultMode_ = kLayoutSingle;
     int selected_ = 0;
+    int announcedMode_ = -1;
+    int announcedSelected_ = -1;
     int slotCount_ = kPaneSlots;
     std::array<Pane*, kPaneSlots> panes_{};
     std::array<BackgroundPane*, kPaneSlots> backgrounds_{};

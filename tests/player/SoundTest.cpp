@@ -1,7 +1,7 @@
 // Sound through SDL's disk driver: what reaches the device is the recording's sound, in order,
 // nothing twice, and it keeps to the pictures.
 #include "Forge.h"
-#include "PlaybackRig.h"
+#include "SessionDriving.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -155,14 +155,14 @@ TEST_P(SoundTest, DeviceGetsTheRecordingsSoundInOrderAndInStep) {
     for (const auto& p : ref.pictures.at(0))
         lastPicture = std::max(lastPicture, p.timeMs);
     {
-        PlaybackRig rig(store, channelTableOf(store));
-        rig.playForward(0);
-        ASSERT_TRUE(rig.runUntil([&] {
+        PlayedCard rig(store);
+        rig.session.playEntry(0);
+        ASSERT_TRUE(runUntil([&] {
             polls.push_back({rig.collector.wall.elapsed(), QFile(deviceFile).size()});
             const std::vector<Shown> run = rig.collector.ofChannel(0);
             return !run.empty() && run.back().timeMs() >= lastPicture - 100;
         }));
-        rig.stopAll();
+        rig.session.stopAll();
 
         const std::vector<int16_t> out = samplesOf(deviceFile);
         std::string error;

@@ -5,6 +5,7 @@
 #include "KorvexGLWidget.h"
 #include "KorvexViewerMainDialog.h"
 #include "PaneManager.h"
+#include "PlaybackSession.h"
 #include "ReadThread.h"
 #include "RenderThread.h"
 #include "TopMenuWidget.h"
@@ -306,7 +307,8 @@ TEST(MainDialog, ANewChannelSetFromTheReadThreadRebuildsThePanes) {
     ASSERT_EQ(window->paneManager()->slotCount(), 1);
     bool returned = false;
     QThread* reader = QThread::create([&] {
-        window->rebuildChannels({{0, 320, 240}, {1, 320, 240}, {2, 320, 240}});
+        player::ChannelTableHost& host = *window->session();
+        host.rebuildChannels({{0, 320, 240}, {1, 320, 240}, {2, 320, 240}});
         returned = true;
     });
     reader->start();
@@ -314,7 +316,8 @@ TEST(MainDialog, ANewChannelSetFromTheReadThreadRebuildsThePanes) {
     reader->wait();
     delete reader;
     EXPECT_EQ(window->paneManager()->slotCount(), 4);
-    EXPECT_EQ(window->channelTable().size(), 3u);
+    EXPECT_EQ(window->session()->channelCount(), 3);
+    EXPECT_EQ(window->channelCount(), 3);
     EXPECT_EQ(window->topMenu()->channelCount(), 3);
 }
 

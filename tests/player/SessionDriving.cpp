@@ -1,12 +1,10 @@
-#include "PlaybackRig.h"
+#include "SessionDriving.h"
 
-#include "CatalogueTypes.h"
 #include "DecodedPicture.h"
 
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace korvex::test {
 
@@ -52,7 +50,7 @@ void Collector::take(korvex::H26xFrameItem* item) {
     Shown s;
     s.header = owned->header;
     s.md5 = md5Of(owned->data(), owned->size());
-    const player::PictureSize size = player::pictureSizeOf(owned->header);
+    const player::PictureSize size = player::pictureSizeOf(*owned);
     s.width = size.width;
     s.height = size.height;
     s.wallMs = wall.elapsed();
@@ -67,59 +65,23 @@ std::vector<Shown> Collector::ofChannel(int channel, size_t from) const {
     return out;
 }
 
-PlaybackRig::PlaybackRig(Reader& s, const ChannelTable& table)
-    : store(s), channels(table), read(&s), decode(&read), render(&decode) {
-    hosts.table = table;
-    read.setChannelTableHost(&hosts);
-    decode.setPaneLayoutHost(&hosts);
-    const int kind = store.mediaKind();
-    const int count = static_cast<int>(table.size());
-    read.setMediaKind(kind);
-    read.setChannelCount(count);
-    decode.setMediaKind(kind);
-    decode.setChannelCount(count);
-    render.setMediaKind(kind);
-    render.setChannelCount(count);
-    render.setVolume(25); // mixer volume 128: the samples go out unchanged
-    QObject::connect(&render, &player::RenderThread::decodedFrame, &collector, &Collector::take,
-                     Qt::QueuedConnection);
+PlayedCard::PlayedCard(Reader& store) : session(&store) {
+    session.setViewHost(&host);
+    session.setMediaKind(store.mediaKind());
+    session.loadChannels();
+    session.renderThread().setVolume(25); // mixer volume 128: the samples go out unchanged
+    QObject::connect(&session.renderThread(), &player::RenderThread::decodedFrame, &collector,
+                     &Collector::take, Qt::QueuedConnection);
 }
 
-PlaybackRig::~PlaybackRig() {
-    stopAll();
+PlayedCard::~PlayedCard() {
+    session.stopAll();
     // Pictures still on their way belong to the collector.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
 }
 
-void PlaybackRig::playForward(int index) {
-    read.prepare(index, false);
-    read.start();
-    ASSERT_EQ(decode.initCodec(channels), 0);
-    render.play();
-}
-
-void PlaybackRig::playBackward(int index) {
-    read.startBackward(index, 0, true);
-    ASSERT_EQ(decode.initCodec(channels), 0);
-    render.playBack();
-}
-
-void PlaybackRig::stopAll() {
-    render.stop();
-    decode.stop();
-    read.stop();
-}
-
-void PlaybackRig::seek(int64_t seconds) {
-    decode.pause();
-    decode.clearQueues();
-    render.seekAudio();
-    read.seekTo(seconds);
-    decode.resume();
-}
-
-bool PlaybackRig::runUntil(const std::function<bool()>& done, int timeoutMs) {
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -131,7 +93,7 @@ bool PlaybackRig::runUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-void PlaybackRig::runFor(int ms) {
+void runFor(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {

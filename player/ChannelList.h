@@ -1,4 +1,5 @@
-// The window's channel list: one (channel, width, height) entry per pane slot.
+// The channel list panes and decoders are built for: one (channel, width, height) entry per
+// pane slot.
 #pragma once
 
 #include "ChannelTable.h"
