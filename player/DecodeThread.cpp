@@ -173,18 +173,12 @@ int DecodeThread::chooseChannels() {
     const int only = layoutHost_->layoutMode() == 0 ? layoutHost_->selectedPane() : -1;
     if (only == decodedOnly_)
         return only;
-    for (int c = 0; c < kVideoSlots; ++c) {
-        const size_t i = size_t(c);
-        const bool was = decodes(decodedOnly_, c);
-        const bool now = decodes(only, c);
-        if (was && !now) {
-            output_[i].clear();
-            decoders_[i]->flush();
-            reverseStacks_[i].clear();
-        }
-        if (was != now)
-            keyFrameSeen_[i] = false;
-    }
+    // Every channel starts again at its next key frame. They are all at the same place in the
+    // read queues (the hidden ones were dropped in step with the shown one), so they start at
+    // the same instant; the pictures already decoded for the shown channel would keep it a
+    // decode queue behind the others.
+    clearQueuesLocked();
+    clearReverseStacks();
     decodedOnly_ = only;
     return only;
 }

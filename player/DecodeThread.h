@@ -63,8 +63,8 @@ protected:
 
 private:
     void decodePass(bool reverse);
-    // Which channel alone to decode (-1: all). A channel that stops being decoded loses its
-    // pictures; one that starts again waits for its next key frame.
+    // Which channel alone to decode (-1: all). When that changes, every channel starts again
+    // at its next key frame.
     int chooseChannels();
     bool decodes(int only, int channel) const { return only < 0 || only == channel; }
     void decodeChannel(int channel, bool reverse);

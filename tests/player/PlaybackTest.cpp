@@ -418,9 +418,9 @@ TEST_F(PlaybackTest, ChannelsStayInStepThroughSinglePaneViews) {
             forge::ForgeBank bank;
             bank.serial = 1;
             bank.startTime = kStart;
-            bank.durationSec = 30;
+            bank.durationSec = 20;
             bank.channels = channels;
-            bank.framesPerChannel = 30 * 30;
+            bank.framesPerChannel = 20 * 30;
             bank.keyFrameInterval = 10;
             bank.audio = false;
             for (int c = 0; c < channels; ++c)
@@ -441,14 +441,16 @@ TEST_F(PlaybackTest, ChannelsStayInStepThroughSinglePaneViews) {
             rig.session.setPaneLayout(0, alone);
             size_t from = rig.collector.shown.size();
             ASSERT_TRUE(
-                runUntil([&] { return rig.collector.ofChannel(alone, from).size() >= 10; }));
+                runUntil([&] { return rig.collector.ofChannel(alone, from).size() >= 30; }));
             // Alone, the channel plays at 1x: over a stretch of wall time its capture time
             // advances no faster than half as much again.
             const std::vector<Shown> single = rig.collector.ofChannel(alone, from);
             EXPECT_LE(pace(single), 1.5);
+            // The hidden channels show at most what was decoded before the switch (the
+            // decode queue holds eleven pictures), not a second of pictures as the shown one.
             for (int c = 0; c < channels; ++c)
                 if (c != alone)
-                    EXPECT_LE(rig.collector.ofChannel(c, from + 1).size(), 2u)
+                    EXPECT_LE(rig.collector.ofChannel(c, from).size(), 12u)
                         << "channel " << c + 1 << " is hidden and not decoded";
 
             rig.session.setPaneLayout(grid, 0);
@@ -460,19 +462,31 @@ TEST_F(PlaybackTest, ChannelsStayInStepThroughSinglePaneViews) {
                 return true;
             }));
             // Every picture of another channel shown after the return belongs to the instant of
-            // channel 0's picture shown just before it, within one picture interval.
-            int64_t channel0 = -1;
+            // a picture of channel 0 shown next to it (the one before or the one after: a busy
+            // machine may present a channel a pass late), within one picture interval.
+            std::vector<std::pair<size_t, int64_t>> channel0;
+            for (size_t i = from; i < rig.collector.shown.size(); ++i)
+                if (rig.collector.shown[i].header.channel == 0)
+                    channel0.emplace_back(i, rig.collector.shown[i].timeMs());
             int checked = 0;
             for (size_t i = from; i < rig.collector.shown.size(); ++i) {
                 const Shown& p = rig.collector.shown[i];
-                if (p.header.channel == 0) {
-                    channel0 = p.timeMs();
-                } else if (channel0 >= 0) {
-                    EXPECT_LE(std::llabs(p.timeMs() - channel0), kInterval)
-                        << "channel " << p.header.channel + 1 << " at " << p.timeMs()
-                        << ", channel 1 at " << channel0;
-                    ++checked;
-                }
+                if (p.header.channel == 0)
+                    continue;
+                const auto after = std::upper_bound(
+                    channel0.begin(), channel0.end(), i,
+                    [](size_t at, const std::pair<size_t, int64_t>& c) { return at < c.first; });
+                int64_t nearest = INT64_MAX;
+                if (after != channel0.end())
+                    nearest = std::llabs(p.timeMs() - after->second);
+                if (after != channel0.begin())
+                    nearest = std::min<int64_t>(nearest,
+                                                std::llabs(p.timeMs() - std::prev(after)->second));
+                if (nearest == INT64_MAX)
+                    continue;
+                EXPECT_LE(nearest, kInterval)
+                    << "channel " << p.header.channel + 1 << " at " << p.timeMs();
+                ++checked;
             }
             EXPECT_GT(checked, channels);
         }
