@@ -6,7 +6,7 @@
 #include "EventItems.h"
 #include "MapWidget.h"
 #include "MediaOpener.h"
-#include "ReadThread.h"
+#include "PlaybackSession.h"
 #include "Reader.h"
 #include "RouteCollector.h"
 
@@ -85,8 +85,8 @@ void KorvexViewerMainDialog::stopRouteWorker() {
 }
 
 void KorvexViewerMainDialog::seekToRoutePoint(qint64 timeMs) {
-    if (read_->isRunning())
-        seekTo(read_->currentIndex(), timeMs / 1000);
+    if (session_ && session_->readThread().isRunning())
+        seekTo(session_->currentIndex(), timeMs / 1000);
 }
 
 } // namespace korvex
