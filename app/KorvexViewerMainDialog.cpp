@@ -13,6 +13,8 @@
 #include "MapWidget.h"
 #include "MediaLocator.h"
 #include "MediaOpener.h"
+#include "MediaProblemBanner.h"
+#include "MediaProblemText.h"
 #include "PaneManager.h"
 #include "PasswordDialog.h"
 #include "PlaybackSession.h"
@@ -46,13 +48,14 @@ KorvexViewerMainDialog::KorvexViewerMainDialog(QWidget* parent)
     (void)kConfigVariant; // the loader falls back to the local copy of this variant
 
     reader_ = std::make_unique<Reader>();
-    reader_->setPasswordPrompt(PasswordDialog::prompt(this));
+    reader_->setPasswordPrompt(PasswordDialog::prompt(this, [this] { return openingSubject(); }));
     instance_ = this;
 
     panes_ = new PaneManager(ui->DisplayBaseWidget);
     panes_->setFrameReadouts(this);
     panes_->setControls(this);
     panes_->setMirrorSettings(&mirrorSettings_);
+    problemBanner_ = new MediaProblemBanner(ui->DisplayBaseWidget);
 
     topMenu_ = new TopMenuWidget(this, ui->TopMenuBaseWidget);
     eventList_ = new EventMenuWidget(ui->EventListBaseWidget);
@@ -73,6 +76,7 @@ KorvexViewerMainDialog::KorvexViewerMainDialog(QWidget* parent)
     timeline_->setVolumeSilently(playbackVolume());
 
     installEventFilter(this);
+    installKeyboardShortcuts();
     // The panels sit in their base widgets by geometry; they follow the base widgets' sizes.
     for (QWidget* base : {ui->TopMenuBaseWidget, ui->EventListBaseWidget, ui->ControlMenuBaseWidget,
                           ui->DisplayBaseWidget, ui->DisplayInfoBaseWidget, ui->TimeInfoBaseWidget,
@@ -140,13 +144,20 @@ void KorvexViewerMainDialog::startUp() {
     mediaKind_ = found.kind;
     setMediaKindEverywhere(mediaKind_);
     if (found.found) {
+        openingPath_ = found.root;
         const OpenResult opened = openFoundMedia(*reader_, found);
-        if (!opened.ok)
+        if (!opened.ok) {
             qDebug("No media opened at %s: %s", qUtf8Printable(found.root),
                    qUtf8Printable(opened.message));
+            showOpenProblem(opened, found.root);
+        }
         mediaKind_ = opened.ok ? opened.kind : mediaKind_;
         setMediaKindEverywhere(mediaKind_);
+    } else if (pathAfterStartUp_.isEmpty()) {
+        const MediaProblemWords words = noCardFoundWords();
+        problemBanner_->showProblem(words.headline, words.detail);
     }
+    showCardTimeZone();
     fillEventList(*eventList_, *reader_);
     session_->loadChannels();
     eventList_->selectRow(0);
@@ -159,7 +170,7 @@ void KorvexViewerMainDialog::startUp() {
         const QString path = pathAfterStartUp_;
         pathAfterStartUp_.clear();
         if (!openDroppedPath(path))
-            qDebug("Cannot open %s", qUtf8Printable(path));
+            qDebug("Cannot open %s", qUtf8Printable(path)); // the banner says why
     }
 }
 
@@ -195,6 +206,7 @@ void KorvexViewerMainDialog::fitViews() {
     gpsBar_->setGeometry(ui->GPSInfoBaseWidget->rect());
     mapButton_->setGeometry(ui->MapButtonBaseWidget->rect());
     map_->setGeometry(ui->MapBaseWidget->rect());
+    problemBanner_->placeIn(ui->DisplayBaseWidget->rect());
 }
 
 void KorvexViewerMainDialog::resizeEvent(QResizeEvent* event) {

@@ -3,9 +3,12 @@
 // session.
 #pragma once
 
+#include "CardTimeZone.h"
 #include "ChannelTable.h"
 #include "FrameReadouts.h"
 #include "GSensorSource.h"
+#include "KeyboardShortcuts.h"
+#include "MediaOpener.h"
 #include "PaneControls.h"
 #include "PlaybackHosts.h"
 #include "SelectedPaneControl.h"
@@ -36,8 +39,10 @@ class DisplayInfoWidget;
 class EventMenuWidget;
 class GPSMenuWidget;
 class GpsDetailInfoWidget;
+class KeyboardHelpDialog;
 class MapButtonWidget;
 class MapWidget;
+class MediaProblemBanner;
 class PaneManager;
 class Reader;
 class TimeDisplayWidget;
@@ -160,6 +165,12 @@ public:
     int direction() const;
     bool isMapShown() const;
     bool isFullScreenMode() const { return fullScreen_; }
+    // The message area over the grid that says why media could not be opened.
+    MediaProblemBanner* problemBanner() const { return problemBanner_; }
+    // The "Keyboard" help window, null until F1 first opened it.
+    KeyboardHelpDialog* keyboardHelp() const { return keyboardHelp_; }
+    // Runs what the key bound to `action` does (the window's shortcuts call this).
+    void runKeyAction(KeyAction action);
 
 public slots:
     void changeLayout1X1_1();
@@ -201,6 +212,19 @@ private:
     void showEntryRoute(int index);
     void stopRouteWorker();
     void seekToRoutePoint(qint64 timeMs);
+    // How the password dialog names what is being opened.
+    QString openingSubject() const;
+    // Tells the user, over the grid, why `path` did not open.
+    void showOpenProblem(const OpenResult& result, const QString& path);
+    // Before other media show: no time, position, timeline, graph or marker of the old card.
+    void clearCardReadouts();
+    // The zone the read-outs show times in follows the opened card.
+    void showCardTimeZone();
+    void installKeyboardShortcuts();
+    void showKeyboardHelp();
+    // Space: start the selected entry when nothing plays, else pause or carry on.
+    void togglePlayPause();
+    void shuttle(bool forward);
 
     static KorvexViewerMainDialog* instance_;
 
@@ -222,6 +246,14 @@ private:
     DisplayInfoWidget* info_ = nullptr;
     MapButtonWidget* mapButton_ = nullptr;
     MapWidget* map_ = nullptr;
+    MediaProblemBanner* problemBanner_ = nullptr; // child of DisplayBaseWidget, over the grid
+    KeyboardHelpDialog* keyboardHelp_ = nullptr;  // child of the window, made on first F1
+    // The last fix with a valid position: the read-outs keep it until a newer one arrives.
+    // The render thread keeps the previous card's last fix until the new card's first one;
+    // that fix is not shown again. Both interface thread only (kept by the const read-out).
+    mutable std::optional<GpsFix> lastValidFix_;
+    std::optional<GpsFix> previousCardFix_;
+    CardTimeZone cardZone_; // the zone the read-outs show times in, of the opened card
     // What the panes are built for; the session keeps the list the threads use.
     int channelCount_ = 0;
     ChannelTable paneChannels_;
@@ -233,6 +265,7 @@ private:
     std::shared_ptr<std::atomic<bool>> routeStop_;
 
     bool started_ = false;
+    QString openingPath_; // what is being opened, named by the password dialog
     std::optional<QStringList> searchRoots_;
     QString pathAfterStartUp_;
 };

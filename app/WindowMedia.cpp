@@ -7,11 +7,14 @@
 #include "EventListFilling.h"
 #include "EventMenuWidget.h"
 #include "MediaOpener.h"
+#include "MediaProblemBanner.h"
+#include "MediaProblemText.h"
 #include "PaneManager.h"
 #include "PlaybackSession.h"
 #include "Reader.h"
 #include "TopMenuWidget.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -24,9 +27,26 @@ namespace korvex {
 
 // ---- Opening media --------------------------------------------------------------------------
 
+QString KorvexViewerMainDialog::openingSubject() const {
+    if (openingPath_.isEmpty())
+        return QString();
+    const QFileInfo info(openingPath_);
+    if (info.isDir())
+        return QStringLiteral("The card in %1").arg(QDir::toNativeSeparators(openingPath_));
+    return info.fileName();
+}
+
+void KorvexViewerMainDialog::showOpenProblem(const OpenResult& result, const QString& path) {
+    const MediaProblemWords words = mediaProblemWords(result.problem, path);
+    qDebug("%s: %s", qUtf8Printable(words.headline), qUtf8Printable(words.detail));
+    problemBanner_->showProblem(words.headline, words.detail);
+}
+
 void KorvexViewerMainDialog::loadOpenedMedia(int kind) {
+    clearCardReadouts();
     mediaKind_ = kind;
     setMediaKindEverywhere(kind);
+    showCardTimeZone();
     fillEventList(*eventList_, *reader_);
     if (session_)
         session_->loadChannels();
@@ -45,20 +65,29 @@ void KorvexViewerMainDialog::openMediaPath(const QString& path) {
     stopAllThreads();
     eventList_->clearAllLists();
     reader_->reset();
+    openingPath_ = path;
     const OpenResult opened = korvex::openMediaPath(*reader_, path);
-    if (!opened.ok)
-        qDebug("Cannot open %s: %s", qUtf8Printable(path), qUtf8Printable(opened.message));
     loadOpenedMedia(opened.ok ? opened.kind : mediaKind_);
+    if (opened.ok)
+        problemBanner_->hide();
+    else
+        showOpenProblem(opened, path);
 }
 
 void KorvexViewerMainDialog::openBackupArchive(const QString& path) {
     stopAllThreads();
     eventList_->clearAllLists();
     reader_->reset();
+    openingPath_ = path;
     const int count = reader_->openBackupFile(path);
-    if (count <= 0)
-        qDebug("Cannot open the archive %s", qUtf8Printable(path));
     loadOpenedMedia(kBankMedia);
+    if (count > 0) {
+        problemBanner_->hide();
+        return;
+    }
+    OpenResult failed;
+    failed.problem = diagnoseOpenFailure(*reader_, path);
+    showOpenProblem(failed, path);
 }
 
 bool KorvexViewerMainDialog::openDroppedPath(const QString& path) {
@@ -66,18 +95,25 @@ bool KorvexViewerMainDialog::openDroppedPath(const QString& path) {
     const bool mediaFile = path.contains(QLatin1String(".smb"), Qt::CaseInsensitive) ||
                            path.contains(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
                            path.contains(QLatin1String(".mf2"), Qt::CaseInsensitive);
-    if (!info.exists() || (!info.isDir() && !mediaFile))
+    if (!info.exists() || (!info.isDir() && !mediaFile)) {
+        // Nothing changes on the card shown, but the user learns why the drop did nothing.
+        OpenResult refused;
+        refused.problem = diagnoseOpenFailure(*reader_, path);
+        showOpenProblem(refused, path);
         return false;
+    }
     // Opening replaces the reader's catalogue, which the threads read from.
     stopAllThreads();
+    openingPath_ = path;
     const OpenResult opened = korvex::openMediaPath(*reader_, path);
     if (!opened.ok) {
-        qDebug("Cannot open %s: %s", qUtf8Printable(path), qUtf8Printable(opened.message));
         // A failed open may have emptied a catalogue: the list shows what is left.
         fillEventList(*eventList_, *reader_);
+        showOpenProblem(opened, path);
         return false;
     }
     loadOpenedMedia(opened.kind);
+    problemBanner_->hide();
     return true;
 }
 

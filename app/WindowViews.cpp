@@ -20,6 +20,8 @@
 
 #include <QPushButton>
 
+#include <cstring>
+
 namespace korvex {
 
 // ---- Window ---------------------------------------------------------------------------------
@@ -94,7 +96,16 @@ void KorvexViewerMainDialog::setSelectedContrast(float factor) {
 }
 
 GpsFix KorvexViewerMainDialog::latestGpsFix() const {
-    return session_ ? session_->renderThread().gpsRecord() : GpsFix{};
+    const GpsFix fix = session_ ? session_->renderThread().gpsRecord() : GpsFix{};
+    const bool previousCard =
+        previousCardFix_ && std::memcmp(&*previousCardFix_, &fix, sizeof fix) == 0;
+    // Between two fixes (or while the receiver has none) the read-outs keep the last position
+    // they showed rather than dropping to zero.
+    if (fix.status == 'A' && !previousCard) {
+        lastValidFix_ = fix;
+        return fix;
+    }
+    return lastValidFix_.value_or(GpsFix{});
 }
 
 int KorvexViewerMainDialog::playbackVolume() const {
@@ -104,7 +115,35 @@ int KorvexViewerMainDialog::playbackVolume() const {
 }
 
 void KorvexViewerMainDialog::showFrameInfo(const H26xFrameItem& frame, int volume) {
-    info_->showFrameInfo(frame, volume);
+    // The recorder's clock turned into UTC, shown in the card's zone.
+    const RecorderClock clock(mediaKind_, cardZone_);
+    const int64_t utcMs = clock.utcMs(int64_t(frame.header.sec) * 1000);
+    info_->showFrameTime(QDateTime::fromMSecsSinceEpoch(utcMs, cardZone_.zone), frame.header.usec,
+                         volume);
+}
+
+void KorvexViewerMainDialog::showCardTimeZone() {
+    cardZone_ = cardTimeZone(*reader_);
+    const bool card = cardZone_.source == CardTimeZone::Source::Card;
+    info_->setZoneLabel(
+        card ? cardZone_.label : QStringLiteral("%1 (this computer)").arg(cardZone_.label),
+        card ? QStringLiteral("Times are shown in the card's time zone setting, %1.")
+                   .arg(cardZone_.label)
+             : QStringLiteral("The card has no time zone setting; times are shown in this "
+                              "computer's zone, %1.")
+                   .arg(cardZone_.label));
+}
+
+void KorvexViewerMainDialog::clearCardReadouts() {
+    lastValidFix_.reset();
+    if (session_)
+        previousCardFix_ = session_->renderThread().gpsRecord();
+    info_->clear();
+    timeline_->clear();
+    graph_->clear();
+    gpsBar_->clear();
+    map_->clearMarker();
+    controls_->resetControls();
 }
 
 void KorvexViewerMainDialog::showTimelineTime(int recordingIndex, uint32_t sec, uint32_t usec) {
@@ -115,12 +154,16 @@ void KorvexViewerMainDialog::showGraphTime(int recordingIndex, uint32_t sec, uin
     graph_->showTime(recordingIndex, sec, usec);
 }
 
+// Until the card gave a valid fix there is no position to show: the read-outs stay empty and
+// the map stays where it is instead of jumping to 0°, 0°.
 void KorvexViewerMainDialog::showPosition(double latitude, double longitude, double direction) {
-    gpsBar_->showPosition(latitude, longitude, direction);
+    if (lastValidFix_)
+        gpsBar_->showPosition(latitude, longitude, direction);
 }
 
 void KorvexViewerMainDialog::setMapPosition(double longitude, double latitude) {
-    map_->setPosition(longitude, latitude);
+    if (lastValidFix_)
+        map_->setPosition(longitude, latitude);
 }
 
 void KorvexViewerMainDialog::setZoom(float factor) {
@@ -167,7 +210,8 @@ std::vector<TelemetrySample> KorvexViewerMainDialog::gsensorSamples() const {
 }
 
 void KorvexViewerMainDialog::showSpeed(int kmh) {
-    controls_->showSpeed(kmh);
+    if (lastValidFix_)
+        controls_->showSpeed(kmh);
 }
 
 void KorvexViewerMainDialog::markLayoutButton(int slotCount, int selected, int mode) {

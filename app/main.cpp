@@ -4,6 +4,7 @@
 #include "KorvexViewerMainDialog.h"
 #include "MessageFilter.h"
 #include "SplashProgress.h"
+#include "TerminationSignals.h"
 #include "ViewerResources.h"
 
 #include <QApplication>
@@ -27,6 +28,15 @@ int main(int argc, char* argv[]) {
     korvex::initViewerResources();
     korvex::registerItemMetaTypes();
 
+    // Ctrl+C or SIGTERM closes the window as its close button does: the threads stop first.
+    korvex::KorvexViewerMainDialog* window = nullptr;
+    auto* termination = new korvex::TerminationSignals;
+    QObject::connect(termination, &korvex::TerminationSignals::terminationRequested, [&window] {
+        if (window != nullptr)
+            window->close();
+        QCoreApplication::quit();
+    });
+
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/resource/pelmo_icon.PNG"))));
     QApplication::setStyle(new korvex::DarkStyle);
 
@@ -38,18 +48,27 @@ int main(int argc, char* argv[]) {
     timer.start();
     korvex::runSplashProgress(*splash, *picture, [&timer] { return timer.elapsed(); });
 
-    auto* window = new korvex::KorvexViewerMainDialog;
-    // One optional argument: media to open once the window is up, as if dropped on it.
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1)
-        window->openAfterStartUp(arguments.at(1));
-    window->show();
-    splash->finish(window);
-    const int result = QApplication::exec();
+    int result = 0;
+    // A signal during the splash (or the start-up it triggers) ends the program there.
+    if (!termination->requested()) {
+        window = new korvex::KorvexViewerMainDialog;
+        // One optional argument: media to open once the window is up, as if dropped on it.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1)
+            window->openAfterStartUp(arguments.at(1));
+        window->show();
+        splash->finish(window);
+        QCoreApplication::processEvents();
+        if (termination->requested())
+            window->close();
+        else
+            result = QApplication::exec();
+    }
 
     delete window;
     delete splash;
     delete picture;
+    delete termination;
     delete app;
     return result;
 }

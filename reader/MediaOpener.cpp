@@ -80,9 +80,7 @@ OpenResult openCardFolder(Reader& reader, const QString& root) {
                                             : indexDetail);
 }
 
-} // namespace
-
-OpenResult openFoundMedia(Reader& reader, const FoundMedia& found) {
+OpenResult openFound(Reader& reader, const FoundMedia& found) {
     if (!found.found)
         return refused(1, QStringLiteral("no recorder media found"));
     if (found.kind == 1)
@@ -95,7 +93,7 @@ OpenResult openFoundMedia(Reader& reader, const FoundMedia& found) {
     return loaded(reader, 2, count);
 }
 
-OpenResult openMediaPath(Reader& reader, const QString& path) {
+OpenResult openPath(Reader& reader, const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
         return refused(1, QStringLiteral("no such file or folder"));
@@ -116,6 +114,22 @@ OpenResult openMediaPath(Reader& reader, const QString& path) {
         return loaded(reader, 2, count);
     }
     return refused(1, QStringLiteral("not recorder media"));
+}
+
+} // namespace
+
+OpenResult openFoundMedia(Reader& reader, const FoundMedia& found) {
+    OpenResult result = openFound(reader, found);
+    if (!result.ok && found.found)
+        result.problem = diagnoseOpenFailure(reader, found.root);
+    return result;
+}
+
+OpenResult openMediaPath(Reader& reader, const QString& path) {
+    OpenResult result = openPath(reader, path);
+    if (!result.ok)
+        result.problem = diagnoseOpenFailure(reader, path);
+    return result;
 }
 
 } // namespace korvex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MediaLocator.h"
+#include "OpenFailure.h"
 
 #include <QString>
 
@@ -12,9 +13,10 @@ class Reader;
 
 struct OpenResult {
     bool ok = false;
-    int kind = 1;    // media kind that was loaded
-    int count = 0;   // catalogue entries
-    QString message; // why nothing was opened
+    int kind = 1;         // media kind that was loaded
+    int count = 0;        // catalogue entries
+    QString message;      // why nothing was opened
+    MediaProblem problem; // what was found, when nothing was opened
 };
 
 // Catalogues media found by findMedia.

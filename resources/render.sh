@@ -14,8 +14,9 @@ render() { # <svg> <png>: at the size the drawing declares
 
 # The program asks for most pictures with an upper-case extension.
 for name in pelmo_splashBg pelmo_icon pelmo_bg 2x1 2x2 3x3 open setup print avibackup \
-    smartbackup Capture prevBank pause play next1Frame nextFast nextBank speed brightness \
-    contrast plus minus latitude longitude compass zoomin zoomout zoominit volume; do
+    smartbackup Capture prevBank prevFast prev1Frame prev pause play next1Frame nextFast \
+    nextBank speed brightness contrast plus minus latitude longitude compass zoomin zoomout \
+    zoominit volume; do
     render "$name.svg" "$name.PNG"
 done
 render pelmo_title.svg pelmo_title.png

@@ -46,14 +46,11 @@ public:
     MySlider* brightnessSlider() const { return brightnessSlider_; }
     MySlider* contrastSlider() const { return contrastSlider_; }
 
-    // Reverse transport has no buttons on this bar; the window may bind these to other
-    // controls. Kept out of the auto-connected slots, which want a button of that name.
+public slots:
+    void on_prevBankBtn_clicked();
     void on_prevFastBtn_clicked();
     void on_prev1FrameBtn_clicked();
     void on_prevBtn_clicked();
-
-public slots:
-    void on_prevBankBtn_clicked();
     void on_pauseBtn_clicked();
     void on_playBtn_clicked();
     void on_next1FrameBtn_clicked();

@@ -3,12 +3,12 @@
 #include "ui_TopMenuWidget.h"
 
 #include "EventItems.h"
+#include "MediaChooser.h"
 #include "ViewerOperations.h"
 #include "ViewerResources.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QFileDialog>
 
 namespace korvex {
 
@@ -44,10 +44,7 @@ TopMenuWidget::TopMenuWidget(ViewerOperations* operations, QWidget* parent)
     layoutButtons_ = {ui->btn1X1_1, ui->btn1X1_2, ui->btn1X1_3, ui->btn1X1_4,
                       ui->btn1X1_5, ui->btn1X1_6, ui->btn1X1_7, ui->btn1X1_8,
                       ui->btn2X1,   ui->btn2X2,   ui->btn3X3};
-    chooseFolder_ = [](QWidget* dialogParent) {
-        return QFileDialog::getExistingDirectory(dialogParent, tr("Browse For Folder"), QString(),
-                                                 QFileDialog::ShowDirsOnly);
-    };
+    chooseFolder_ = [](QWidget* dialogParent) { return MediaChooser::choose(dialogParent); };
     setChannelCount(1);
 }
 
@@ -185,13 +182,13 @@ void TopMenuWidget::on_btnSmart_clicked() {
 }
 
 void TopMenuWidget::on_btnOpen_clicked() {
-    const QString folder = chooseFolder_ ? chooseFolder_(this) : QString();
-    if (folder.isEmpty() || !operations_)
+    const QString chosen = chooseFolder_ ? chooseFolder_(this) : QString();
+    if (chosen.isEmpty() || !operations_)
         return;
-    qDebug("select folder :: %s", qUtf8Printable(folder));
+    qDebug("select folder :: %s", qUtf8Printable(chosen));
     operations_->pause();
     operations_->stopAllThreads();
-    operations_->openMediaPath(folder);
+    operations_->openMediaPath(chosen);
 }
 
 void TopMenuWidget::on_btnPrint_clicked() {

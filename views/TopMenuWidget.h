@@ -41,7 +41,7 @@ public:
         return layoutButtons_;
     }
 
-    // How the Open button asks for a folder; returns an empty path on cancel.
+    // How the Open button asks for a folder or a media file; returns an empty path on cancel.
     using FolderChooser = std::function<QString(QWidget* parent)>;
     void setFolderChooser(FolderChooser chooser);
 

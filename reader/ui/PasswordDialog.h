@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,9 +22,18 @@ public:
 
     void setupCheck(const uint8_t* stored, int length, int mode, const uint8_t* key);
     bool isAccepted() const { return accepted_ != 0; }
+    // Names what the password opens in the line above the entry ("the card in /media/sd").
+    void setSubject(const QString& subject);
+    QString question() const;
 
-    // A prompt for the store that runs this dialog modally over `parent`.
-    static korvex::PasswordPrompt prompt(QWidget* parent);
+    // A prompt for the store that runs this dialog modally over `parent`. `subject`, when
+    // given, names what is being opened at the time the store asks.
+    static korvex::PasswordPrompt prompt(QWidget* parent,
+                                         std::function<QString()> subject = nullptr);
+
+    // Closing (by OK, Cancel or the window's close button) takes the focus from the entry,
+    // which reports editing finished once more: that late report is not an answer.
+    void done(int result) override;
 
 public slots:
     void ChkPassword();
@@ -31,6 +41,8 @@ public slots:
 private slots:
     void on_lineEdit_editingFinished();
     void on_pushButton_pressed();
+    // Cancel and the window's close button leave the media closed.
+    void on_cancelButton_clicked();
 
 private:
     std::unique_ptr<Ui::PasswordDialog> ui;
@@ -40,5 +52,6 @@ private:
     int mode_ = korvex::kPasswordIndexMode;
     uint8_t accepted_ = 0;
     bool checking_ = false;
+    bool closing_ = false;
     std::optional<QString> lastChecked_;
 };

@@ -2,6 +2,8 @@
 #include "PasswordDialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,18 +38,33 @@ TEST(PasswordDialog, FormMatchesTheLayout) {
     PasswordDialog dialog;
     EXPECT_EQ(dialog.objectName(), "PasswordDialog");
     EXPECT_EQ(dialog.windowTitle(), "Enter Password");
-    EXPECT_EQ(dialog.size(), QSize(280, 120));
-    EXPECT_EQ(dialog.minimumSize(), QSize(280, 120));
-    EXPECT_EQ(dialog.maximumSize(), QSize(320, 160));
     EXPECT_TRUE(dialog.isModal());
     auto* edit = dialog.findChild<QLineEdit*>("lineEdit");
     auto* button = dialog.findChild<QPushButton*>("pushButton");
-    ASSERT_TRUE(edit && button);
-    EXPECT_EQ(edit->geometry(), QRect(40, 20, 200, 30));
+    auto* cancel = dialog.findChild<QPushButton*>("cancelButton");
+    ASSERT_TRUE(edit && button && cancel);
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(button->geometry(), QRect(90, 70, 100, 30));
     EXPECT_EQ(button->text(), "OK");
+    EXPECT_EQ(cancel->text(), "Cancel");
     EXPECT_FALSE(dialog.isAccepted());
+    // The line above the entry says what is asked, and for what.
+    EXPECT_TRUE(dialog.question().contains("protected by a password"));
+    dialog.setSubject("backup.smb");
+    EXPECT_TRUE(dialog.question().startsWith("backup.smb is protected by a password"));
+    EXPECT_TRUE(dialog.question().contains("Cancel leaves them closed"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Nothing overlaps and nothing is cut off.
+    const QWidget* parts[] = {dialog.findChild<QLabel*>("promptLabel"), edit, button, cancel};
+    for (const QWidget* part : parts) {
+        ASSERT_TRUE(part);
+        EXPECT_TRUE(dialog.rect().contains(part->geometry())) << qPrintable(part->objectName());
+        for (const QWidget* other : parts)
+            if (other != part)
+                EXPECT_FALSE(part->geometry().intersects(other->geometry()))
+                    << qPrintable(part->objectName()) << " / " << qPrintable(other->objectName());
+    }
+    dialog.grab().save(QDir::tempPath() + "/korvex-password-dialog.png");
 }
 
 TEST(PasswordDialog, WrongAnswerKeepsItOpenRightAnswerCloses) {
@@ -77,11 +94,14 @@ TEST(PasswordDialog, WrongAnswerKeepsItOpenRightAnswerCloses) {
 }
 
 TEST(PasswordDialog, PromptRunsTheDialogForTheStore) {
+    enum class Ending { Typed, Closed, Cancelled };
     struct Case {
         const char* typed;
-        bool closeWithoutAnswer;
+        Ending ending;
         bool accepted;
-    } cases[] = {{"s3cret", false, true}, {"", true, false}};
+    } cases[] = {{"s3cret", Ending::Typed, true},
+                 {"", Ending::Closed, false},
+                 {"s3cret", Ending::Cancelled, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         PasswordRequest request;
@@ -91,12 +111,17 @@ TEST(PasswordDialog, PromptRunsTheDialogForTheStore) {
         QTimer::singleShot(50, [&] {
             auto* dialog = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
-            if (c.closeWithoutAnswer) {
+            if (c.ending == Ending::Closed) {
                 dialog->close();
                 return;
             }
             auto* edit = dialog->findChild<QLineEdit*>("lineEdit");
             QTest::keyClicks(edit, c.typed);
+            if (c.ending == Ending::Cancelled) {
+                // Typed but not confirmed: Cancel leaves the media closed.
+                QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+                return;
+            }
             QTest::keyClick(edit, Qt::Key_Return); // editing finished
         });
         EXPECT_EQ(PasswordDialog::prompt(nullptr)(request), c.accepted);

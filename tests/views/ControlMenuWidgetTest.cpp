@@ -3,14 +3,17 @@
 
 #include "QtPrinters.h"
 
+#include "KeyboardShortcuts.h"
 #include "MouseDriver.h"
 #include "MySlider.h"
 #include "RecordingOperations.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,31 +85,46 @@ TEST_F(ControlMenuWidgetTest, FormSlidersAreReplacedByJumpSliders) {
     EXPECT_EQ(unit()->text(), "Km/h");
 }
 
-TEST_F(ControlMenuWidgetTest, TransportButtonsCallTheWindow) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"prevBankBtn", "previousBank"},
-        {"pauseBtn", "pause"},
-        {"playBtn", "play"},
-        {"next1FrameBtn", "stepForward"},
-        {"nextFastBtn", "fastForward"},
-        {"nextBankBtn", "nextBank"},
+TEST_F(ControlMenuWidgetTest, TransportButtonsCallTheWindowAndNameTheirKeys) {
+    const struct {
+        const char* name;
+        const char* call;
+        KeyAction key;
+    } cases[] = {
+        {"prevBankBtn", "previousBank", KeyAction::PreviousFile},
+        {"prevFastBtn", "fastBackward", KeyAction::ShuttleReverse},
+        {"prev1FrameBtn", "stepBackward", KeyAction::StepBackward},
+        {"prevBtn", "playBackward", KeyAction::ShuttleReverse},
+        {"pauseBtn", "pause", KeyAction::ShuttlePause},
+        {"playBtn", "play", KeyAction::ShuttleForward},
+        {"next1FrameBtn", "stepForward", KeyAction::StepForward},
+        {"nextFastBtn", "fastForward", KeyAction::ShuttleForward},
+        {"nextBankBtn", "nextBank", KeyAction::NextFile},
     };
-    for (const auto& [name, call] : cases) {
-        auto* button = bar.findChild<QPushButton*>(name);
-        ASSERT_TRUE(button) << name;
-        EXPECT_EQ(button->size(), QSize(50, 40)) << name;
-        EXPECT_FALSE(button->icon().isNull()) << name;
+    auto* row = bar.findChild<QHBoxLayout*>("horizontalLayout");
+    int previous = -1;
+    for (const auto& c : cases) {
+        auto* button = bar.findChild<QPushButton*>(c.name);
+        ASSERT_TRUE(button) << c.name;
+        EXPECT_GT(row->indexOf(button), previous) << c.name << " out of order";
+        previous = row->indexOf(button);
+        EXPECT_EQ(button->size(), QSize(50, 40)) << c.name;
+        EXPECT_FALSE(button->icon().isNull()) << c.name;
+        // The key as a word of its own in the brackets: "Play (Space, L)".
+        const QRegularExpression named("\\([^)]*\\b" + QRegularExpression::escape(keyNames(c.key)) +
+                                       "\\b[^)]*\\)");
+        EXPECT_TRUE(named.match(button->toolTip()).hasMatch())
+            << c.name << ": " << qPrintable(button->toolTip());
         operations.calls.clear();
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(operations.calls, QStringList{call}) << name;
+        EXPECT_EQ(operations.calls, QStringList{c.call}) << c.name;
     }
-}
-
-TEST_F(ControlMenuWidgetTest, ReverseTransportWithoutButtonsStillReachesTheWindow) {
-    bar.on_prevBtn_clicked();
-    bar.on_prev1FrameBtn_clicked();
-    bar.on_prevFastBtn_clicked();
-    EXPECT_EQ(operations.calls, QStringList({"playBackward", "stepBackward", "fastBackward"}));
+    EXPECT_TRUE(
+        bar.findChild<QPushButton*>("playBtn")->toolTip().contains(keyNames(KeyAction::PlayPause)));
+    EXPECT_TRUE(bar.findChild<QPushButton*>("pauseBtn")
+                    ->toolTip()
+                    .contains(keyNames(KeyAction::PlayPause)));
+    bar.grab().save(QDir::tempPath() + "/korvex-control-bar.png");
 }
 
 TEST_F(ControlMenuWidgetTest, SpeedSnapsToEighthsOfNormalSpeed) {

@@ -2,6 +2,7 @@
 // of the selected video pane.
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <cstdint>
@@ -26,15 +27,23 @@ public:
     void setZoom(float factor);
     float zoom() const { return zoom_; }
 
-    // The frame is only read during the call.
+    // The frame is only read during the call. Its time is shown in the computer's zone.
     void showFrameInfo(const H26xFrameItem& frame, int volume);
+    // A frame whose time the caller has put into the zone the window shows times in.
+    void showFrameTime(const QDateTime& shown, uint32_t microseconds, int volume);
+    // Names that zone next to the time ("GMT +09:00").
+    void setZoneLabel(const QString& zone, const QString& explanation);
+    // Back to the state before the first frame, as when other media are opened.
+    void clear();
     QString text() const;
+    QString zoneText() const;
 
 private:
     std::unique_ptr<Ui::DisplayInfoWidget> ui;
+    QString initialText_;
     float zoom_ = 1.0f;
     bool frameShown_ = false;
-    int64_t lastSeconds_ = 0;
+    QDateTime lastShown_;
     uint32_t lastMicroseconds_ = 0;
     int lastVolume_ = 0;
 };

@@ -12,6 +12,9 @@ GPSMenuWidget::GPSMenuWidget(GpsDetailInfoWidget* graph, QWidget* parent)
     : QWidget(parent), ui((initViewerResources(), std::make_unique<Ui::GPSMenuWidget>())),
       graph_(graph) {
     ui->setupUi(this);
+    for (QLabel* label :
+         {ui->gsense_x, ui->gsense_y, ui->gsense_z, ui->latitude, ui->longitude, ui->direction})
+        initialTexts_ << label->text();
     if (graph_)
         connect(graph_, &GpsDetailInfoWidget::sampleUnderCursor, this, &GPSMenuWidget::showGSensor);
 }
@@ -32,6 +35,13 @@ void GPSMenuWidget::showGSensor(int x, int y, int z) {
     ui->gsense_x->setText(QString::asprintf("%d", x));
     ui->gsense_y->setText(QString::asprintf("%d", y));
     ui->gsense_z->setText(QString::asprintf("%d", z));
+}
+
+void GPSMenuWidget::clear() {
+    int i = 0;
+    for (QLabel* label :
+         {ui->gsense_x, ui->gsense_y, ui->gsense_z, ui->latitude, ui->longitude, ui->direction})
+        label->setText(initialTexts_.value(i++));
 }
 
 void GPSMenuWidget::showPosition(double latitude, double longitude, double direction) {

@@ -2,6 +2,7 @@
 // G-sensor values under the cursor and the GPS position and heading.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -23,6 +24,8 @@ public:
 
     // Latitude and longitude in degrees and the heading, each written as "%e".
     void showPosition(double latitude, double longitude, double direction);
+    // The read-outs as they stand before any recording played.
+    void clear();
 
 public slots:
     void on_plusBtn_clicked();
@@ -32,6 +35,7 @@ public slots:
 private:
     std::unique_ptr<Ui::GPSMenuWidget> ui;
     GpsDetailInfoWidget* graph_;
+    QStringList initialTexts_; // of the six value labels, in the order clear() restores them
 };
 
 } // namespace korvex

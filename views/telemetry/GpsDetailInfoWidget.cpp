@@ -126,6 +126,16 @@ void GpsDetailInfoWidget::showTime(int index, uint32_t seconds, uint32_t microse
     emit sampleUnderCursor(samples_[k].x, samples_[k].y, samples_[k].z);
 }
 
+void GpsDetailInfoWidget::clear() {
+    index_ = -1;
+    start_ = 0;
+    total_ = 0;
+    chart_->removeAllSeries();
+    samples_.clear();
+    moveCursor(0);
+    emit redrawn();
+}
+
 int GpsDetailInfoWidget::cursorX() const {
     return cursor_->x();
 }

@@ -31,6 +31,8 @@ public:
     void showTime(int index, uint32_t seconds, uint32_t microseconds);
     // Rebuilds the chart from the source's samples.
     void redraw();
+    // Nothing armed and an empty graph, as when other media are opened.
+    void clear();
 
     // Expanded leaves less head room above the largest value. Redraws only on a change.
     void setExpanded(bool expanded);

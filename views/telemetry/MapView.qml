@@ -12,11 +12,12 @@ Item {
     signal tapped(var coordinate, var toleranceMetres)
 
     // `path`: coordinates in time order; `events`: objects with `coordinate` and `label`.
-    function showRoute(path, events) {
+    // `fit` false leaves the view where it is (a hidden map asks for no tiles).
+    function showRoute(path, events, fit) {
         route.path = path;
         route.requestPaint();
         routeEvents.model = events;
-        if (path.length === 0)
+        if (path.length === 0 || !fit)
             return;
         // One point has no extent to fit: centre on it instead.
         if (path.length === 1)
@@ -126,13 +127,40 @@ Item {
             id: marker
             objectName: "marker"
             z: 2
-            visible: map.zoomLevel >= 1
+            // False between opening other media and their first position.
+            property bool hasPosition: true
+            visible: hasPosition && map.zoomLevel >= 1
             anchorPoint.x: picker.width / 2
             anchorPoint.y: picker.height / 2
             sourceItem: Image {
                 id: picker
                 source: "qrc:/resource/location_picker.png"
             }
+        }
+    }
+
+    // Says so when the map cannot load its tiles; the widget sets the text.
+    Rectangle {
+        id: notice
+        objectName: "tileNotice"
+        property alias text: noticeText.text
+        visible: text.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 6
+        height: noticeText.implicitHeight + 12
+        radius: 3
+        color: "#e0302824"
+        border.color: "#e69628"
+
+        Text {
+            id: noticeText
+            anchors.fill: parent
+            anchors.margins: 6
+            wrapMode: Text.WordWrap
+            color: "#f0f0f0"
+            font.pixelSize: 11
         }
     }
 }

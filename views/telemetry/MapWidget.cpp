@@ -50,7 +50,8 @@ QString pluginSource(const QVariantMap& parameters) {
 
 } // namespace
 
-MapWidget::MapWidget(const MapTileSettings& tiles, QWidget* parent) : QWidget(parent) {
+MapWidget::MapWidget(const MapTileSettings& tiles, QWidget* parent)
+    : QWidget(parent), tiles_(tiles) {
     initViewerResources();
     initTelemetryViewResources();
     installTileWarningFilter();
@@ -76,9 +77,9 @@ MapWidget::MapWidget(const MapTileSettings& tiles, QWidget* parent) : QWidget(pa
     routeLine_ = view_->rootObject()->findChild<QObject*>(QStringLiteral("route"));
     if (!map_ || !marker_)
         return;
-    attachPlugin(tiles);
     connect(view_->rootObject(), SIGNAL(tapped(QVariant, QVariant)), this,
             SLOT(onTapped(QVariant, QVariant)));
+    connect(tileFailureNotifier(), &TileFailureNotifier::tileFailed, this, &MapWidget::tileFailed);
 
     const QGeoCoordinate home(kHomeLatitude, kHomeLongitude);
     map_->setProperty("center", QVariant::fromValue(home));
@@ -102,13 +103,71 @@ void MapWidget::attachPlugin(const MapTileSettings& tiles) {
     map_->setProperty("plugin", QVariant::fromValue(plugin));
 }
 
+void MapWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!map_ || !marker_)
+        return;
+    // Tiles are only wanted once the map is seen.
+    if (!pluginAttached_) {
+        pluginAttached_ = true;
+        attachPlugin(tiles_);
+    }
+    if (routeFitPending_) {
+        setRoute(route_);
+    } else if (pendingCentre_) {
+        map_->setProperty("center", QVariant::fromValue(*pendingCentre_));
+    }
+    pendingCentre_.reset();
+}
+
+void MapWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A notice from before is no longer known to be true; the next failure shows it again.
+    if (QQuickItem* notice =
+            view_ && view_->rootObject()
+                ? view_->rootObject()->findChild<QQuickItem*>(QStringLiteral("tileNotice"))
+                : nullptr)
+        notice->setProperty("text", QString());
+}
+
 void MapWidget::setPosition(double longitude, double latitude) {
     if (!map_ || !marker_)
         return;
     const QGeoCoordinate position(roundedCoordinate(latitude), roundedCoordinate(longitude));
     if (marker_->property("coordinate").value<QGeoCoordinate>() != position)
         marker_->setProperty("coordinate", QVariant::fromValue(position));
-    map_->setProperty("center", QVariant::fromValue(position));
+    marker_->setProperty("hasPosition", true);
+    if (isVisible())
+        map_->setProperty("center", QVariant::fromValue(position));
+    else
+        pendingCentre_ = position;
+}
+
+void MapWidget::clearMarker() {
+    if (marker_)
+        marker_->setProperty("hasPosition", false);
+}
+
+QString MapWidget::tileNotice() const {
+    QObject* notice = view_ && view_->rootObject()
+                          ? view_->rootObject()->findChild<QObject*>(QStringLiteral("tileNotice"))
+                          : nullptr;
+    return notice ? notice->property("text").toString() : QString();
+}
+
+void MapWidget::tileFailed(const QString& error) {
+    if (!isVisible() || !view_ || !view_->rootObject())
+        return;
+    QObject* notice = view_->rootObject()->findChild<QObject*>(QStringLiteral("tileNotice"));
+    if (!notice)
+        return;
+    const QString source =
+        tiles_.tileHost.isEmpty() ? QStringLiteral("the tile server") : tiles_.tileHost;
+    notice->setProperty(
+        "text", QStringLiteral("Map tiles cannot be loaded from %1 (%2). The position is still "
+                               "read out below; for a map without a network, prepare offline "
+                               "tiles and set Viewer/MapOfflineDir (see README).")
+                    .arg(source, error.isEmpty() ? QStringLiteral("no answer") : error));
 }
 
 void MapWidget::setRoute(const MapRoute& route) {
@@ -125,8 +184,10 @@ void MapWidget::setRoute(const MapRoute& route) {
             QVariantMap{{QStringLiteral("coordinate"),
                          QVariant::fromValue(QGeoCoordinate(e.at.latitude, e.at.longitude))},
                         {QStringLiteral("label"), e.label}});
+    // Hidden, the map only takes the route; it fits its view to it when shown.
+    routeFitPending_ = !isVisible();
     QMetaObject::invokeMethod(view_->rootObject(), "showRoute", Q_ARG(QVariant, path),
-                              Q_ARG(QVariant, events));
+                              Q_ARG(QVariant, events), Q_ARG(QVariant, !routeFitPending_));
     if (!route.points.empty())
         marker_->setProperty("coordinate", path.first());
 }

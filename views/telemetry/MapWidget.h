@@ -7,6 +7,8 @@
 #include <QGeoCoordinate>
 #include <QWidget>
 
+#include <optional>
+
 class QQuickWidget;
 
 namespace korvex {
@@ -22,8 +24,13 @@ public:
     ~MapWidget() override;
 
     // Moves the marker and the map's centre to the position, kept to 7 significant digits;
-    // the zoom stays as it is.
+    // the zoom stays as it is. While the map is hidden only the marker moves: the centre
+    // follows when it is shown again, so a hidden map asks for no tiles.
     void setPosition(double longitude, double latitude);
+    // No marker until the next position, as when other media are opened.
+    void clearMarker();
+    // The text over the map saying that tiles cannot be loaded; empty while none failed.
+    QString tileNotice() const;
 
     // Draws `route` (an empty one clears it), marks its events and fits the map to it; the
     // marker goes to its start.
@@ -47,10 +54,20 @@ signals:
 private slots:
     void onTapped(const QVariant& coordinate, const QVariant& toleranceMetres);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void attachPlugin(const MapTileSettings& tiles);
+    void tileFailed(const QString& error);
 
     MapRoute route_;
+    MapTileSettings tiles_;
+    bool pluginAttached_ = false; // the tile loader starts with the first showing
+    // What the view is to do once shown, asked for while it was hidden.
+    std::optional<QGeoCoordinate> pendingCentre_;
+    bool routeFitPending_ = false;
     QQuickWidget* view_ = nullptr;
     QObject* map_ = nullptr;
     QObject* marker_ = nullptr;

@@ -23,6 +23,13 @@ QElapsedTimer& monotonicClock() {
 }
 
 void filteringHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QGeoTileRequestManager: Failed to fetch tile"))) {
+        const QString error = tileFailureError(message);
+        TileFailureNotifier* notifier = tileFailureNotifier();
+        QMetaObject::invokeMethod(
+            notifier, [notifier, error] { emit notifier->tileFailed(error); },
+            Qt::QueuedConnection);
+    }
     {
         QMutexLocker lock(&filterMutex);
         if (!passTileWarning(message, monotonicClock().elapsed(), lastTileWarningMs))
@@ -33,6 +40,25 @@ void filteringHandler(QtMsgType type, const QMessageLogContext& context, const Q
 }
 
 } // namespace
+
+TileFailureNotifier* tileFailureNotifier() {
+    // Never deleted: the message handler may still post to it while the program ends.
+    static TileFailureNotifier* notifier = new TileFailureNotifier;
+    return notifier;
+}
+
+QString tileFailureError(const QString& message) {
+    if (!message.startsWith(QLatin1String("QGeoTileRequestManager: Failed to fetch tile")))
+        return QString();
+    const QString marker = QStringLiteral("Last error message was: '");
+    const int at = message.indexOf(marker);
+    if (at < 0)
+        return QString();
+    QString error = message.mid(at + marker.size());
+    if (error.endsWith(QLatin1Char('\'')))
+        error.chop(1);
+    return error;
+}
 
 bool passTileWarning(const QString& message, int64_t nowMs, int64_t& lastPassedMs) {
     if (!message.startsWith(QLatin1String("QGeoTileRequestManager: Failed to fetch tile")))
@@ -49,6 +75,7 @@ void installTileWarningFilter() {
         return;
     installed = true;
     monotonicClock();
+    tileFailureNotifier(); // made on the installing (interface) thread
     previousHandler = qInstallMessageHandler(filteringHandler);
 }
 

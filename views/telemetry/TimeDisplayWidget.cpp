@@ -19,6 +19,7 @@ TimeDisplayWidget::TimeDisplayWidget(ViewerOperations* operations, TimelineHost*
     : QWidget(parent), ui((initViewerResources(), std::make_unique<Ui::TimeDisplayWidget>())),
       operations_(operations), host_(host), info_(info) {
     ui->setupUi(this);
+    initialReadout_ = ui->timeLabel->text();
     positionSlider_ = replaceSlider(ui->horizontalSlider, &TimeDisplayWidget::sliderValueChanged);
     volumeSlider_ = replaceSlider(ui->volSlider, &TimeDisplayWidget::volSliderValueChanged);
     volumeSlider_->setRange(0, 100);
@@ -82,6 +83,18 @@ void TimeDisplayWidget::showTime(int index, uint32_t seconds, uint32_t microseco
     } else {
         positionSlider_->setValue(0);
     }
+}
+
+void TimeDisplayWidget::clear() {
+    index_ = -1;
+    start_ = 0;
+    end_ = 0;
+    total_ = 0;
+    lastShown_ = 0;
+    const QSignalBlocker quiet(positionSlider_);
+    positionSlider_->setRange(0, 0);
+    positionSlider_->setValue(0);
+    ui->timeLabel->setText(initialReadout_);
 }
 
 void TimeDisplayWidget::setVolumeSilently(int volume) {

@@ -35,6 +35,8 @@ public:
     // Reports a presented frame of catalogue entry `index`.
     void showTime(int index, uint32_t seconds, uint32_t microseconds);
     void setVolumeSilently(int volume);
+    // Nothing armed: no position, an empty read-out, as when other media are opened.
+    void clear();
 
     MySlider* positionSlider() const { return positionSlider_; }
     MySlider* volumeSlider() const { return volumeSlider_; }
@@ -64,6 +66,7 @@ private:
     int64_t end_ = 0;
     int64_t total_ = 0;
     int64_t lastShown_ = 0;
+    QString initialReadout_;
 };
 
 } // namespace korvex
