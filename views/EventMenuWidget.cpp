@@ -11,6 +11,22 @@ namespace {
 
 const QColor kCellBackground(30, 30, 30);
 const QColor kSelectedText(0, 255, 0);
+const QColor kDamagedText(255, 150, 40);
+
+// What the user is told about an entry listed although something is wrong with it.
+QString damageText(EntryDamage damage) {
+    switch (damage) {
+    case EntryDamage::None:
+        return QString();
+    case EntryDamage::CutShort:
+        return QStringLiteral("Damaged: its file ends inside it (cut short). What is there "
+                              "plays.");
+    case EntryDamage::ImpossibleTimes:
+        return QStringLiteral("Damaged: its times cannot be right (it ends before it starts, "
+                              "or the recorder's clock was never set).");
+    }
+    return QString();
+}
 constexpr int kBoldWeight = 75;
 const int kColumnWidths[] = {45, 50, 165, 60};
 
@@ -249,13 +265,21 @@ void EventMenuWidget::on_tableWidget_cellDoubleClicked(int row, int /*column*/) 
 }
 
 void EventMenuWidget::fillRow(int row, int number, uint32_t block, const QDateTime& start,
-                              const QString& label) {
+                              const QString& label, EntryDamage damage) {
+    const bool damaged = damage != EntryDamage::None;
+    const QString event = !damaged          ? label
+                          : label.isEmpty() ? QStringLiteral("Damaged")
+                                            : QStringLiteral("%1 (damaged)").arg(label);
     const QString texts[] = {QString::number(number), QString::number(block),
-                             start.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), label};
+                             start.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), event};
     for (int column = 0; column < 4; ++column) {
         auto* cell = new QTableWidgetItem(texts[column]);
         cell->setTextAlignment(Qt::AlignCenter);
         cell->setBackground(QBrush(kCellBackground));
+        if (damaged) {
+            cell->setForeground(QBrush(kDamagedText));
+            cell->setToolTip(damageText(damage));
+        }
         if (row == selectedRow_) {
             cell->setForeground(QBrush(kSelectedText));
             QFont font = cell->font();
@@ -277,14 +301,15 @@ void EventMenuWidget::refreshTable() {
         for (int row = 0; row < list.size(); ++row) {
             const VelsorEventItem* e = list[row];
             fillRow(row, int(e->index), e->block, e->start,
-                    eventLabel(e->eventCode, &e->descriptor));
+                    eventLabel(e->eventCode, &e->descriptor), e->descriptor.damage);
         }
     } else {
         const QList<EventItem*>& list = bankListFor(filterMode_);
         table->setRowCount(list.size());
         for (int row = 0; row < list.size(); ++row) {
             const EventItem* e = list[row];
-            fillRow(row, int(e->index), e->block, e->start, eventLabel(e->eventCode));
+            fillRow(row, int(e->index), e->block, e->start, eventLabel(e->eventCode),
+                    e->entry.damage);
         }
     }
 }

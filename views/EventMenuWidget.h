@@ -78,7 +78,9 @@ private:
     QList<EventItem*>& bankListFor(int mode);
     QList<VelsorEventItem*>* velsorListFor(int mode); // null for a mode without a list
     int currentListSize();
-    void fillRow(int row, int number, uint32_t block, const QDateTime& start, const QString& label);
+    // A damaged entry is listed in its own colour with "(damaged)" and a tooltip saying why.
+    void fillRow(int row, int number, uint32_t block, const QDateTime& start, const QString& label,
+                 EntryDamage damage);
     void releaseUnlisted();
 
     std::unique_ptr<Ui::EventMenuWidget> ui;

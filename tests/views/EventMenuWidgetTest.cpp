@@ -5,6 +5,7 @@
 #include "MouseDriver.h"
 #include "QtPrinters.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -158,6 +159,41 @@ TEST_F(EventMenuWidgetTest, BankMediaRowsAndFilters) {
         clickFilter(button);
         EXPECT_EQ(column(0), rows) << button;
     }
+}
+
+TEST_F(EventMenuWidgetTest, DamagedEntriesAreListedAndMarked) {
+    std::vector<BankEntry> banks(3);
+    const EntryDamage damages[] = {EntryDamage::None, EntryDamage::CutShort,
+                                   EntryDamage::ImpossibleTimes};
+    for (size_t i = 0; i < banks.size(); ++i) {
+        banks[i].startTime = kFirstStart + 60 * int64_t(i);
+        banks[i].endTime = banks[i].startTime + 60;
+        banks[i].bankSerial = uint32_t(800 + i);
+        banks[i].eventFlag = i == 1 ? 1 : 0;
+        banks[i].damage = damages[i];
+    }
+    widget.setMediaKind(kBankMedia);
+    for (const EventItem& item : makeEventItems(banks))
+        widget.addItem(new EventItem(item));
+    widget.selectRow(0);
+    widget.refreshTable();
+    const struct {
+        const char* label;
+        const char* tooltip;
+    } rows[] = {{"", ""}, {"Event (damaged)", "cut short"}, {"Damaged", "clock was never set"}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(table()->item(row, 3)->text(), rows[row].label) << row;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(table()->item(row, c)->toolTip().contains(rows[row].tooltip)) << row;
+    }
+    EXPECT_EQ(table()->item(1, 0)->foreground().color(), QColor(255, 150, 40));
+    EXPECT_NE(table()->item(0, 2)->foreground().color(), QColor(255, 150, 40));
+    // Damaged entries stay playable: a double-click hands them out like any other.
+    QSignalSpy chosen(&widget, &EventMenuWidget::itemSelected);
+    doubleClickRow(1);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<EventItem*>()->entry.damage, EntryDamage::CutShort);
+    widget.grab().save(QDir::tempPath() + "/korvex-event-list-damaged.png");
 }
 
 TEST_F(EventMenuWidgetTest, RecordingMediaFilesEntriesByTheirFlags) {

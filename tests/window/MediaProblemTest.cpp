@@ -107,10 +107,6 @@ TEST(MediaProblem, EachFailureIsNamedOverTheGridAndTheWindowStaysUsable) {
          "index.dav is 1,024 bytes; a recorder index is at least 512,431 bytes"},
         {"missing bank file", root + "/incomplete",
          "The index names the bank file 01.dav, but it is not on the card"},
-        {"truncated recording", truncated,
-         QStringLiteral("%1 (%2 bytes) is named like a recording but is damaged")
-             .arg(QFileInfo(truncated).fileName(),
-                  QLocale(QLocale::English).toString(qlonglong(whole.size() - 1500)))},
         {"foreign video", root + "/clip.mp4", "clip.mp4 is not named the way the recorder"},
         {"cut archive", archive, "backup.smb (600 bytes) is a damaged smart-backup archive"},
     };
@@ -129,6 +125,14 @@ TEST(MediaProblem, EachFailureIsNamedOverTheGridAndTheWindowStaysUsable) {
     }
     window->openMediaPath(root + "/short");
     window->grab().save(QDir::tempPath() + "/korvex-media-problem.png");
+
+    // A recording cut short is not refused: it is listed, marked damaged, to play what is there.
+    window->openMediaPath(truncated);
+    EXPECT_FALSE(window->problemBanner()->isVisible());
+    ASSERT_EQ(listedRows(*window), 1);
+    auto* list = window->eventList()->findChild<QTableWidget*>("tableWidget");
+    EXPECT_TRUE(list->item(0, 3)->text().contains("amaged"))
+        << qPrintable(list->item(0, 3)->text());
 
     // The window still opens the next card, and the message goes away.
     ASSERT_EQ(forge::writeBankCard(root + "/good", bankLayout(2)), 0);
