@@ -186,7 +186,8 @@ private:
     std::array<uint32_t, kMaxChannels> height_{};
     int recordingChannels_ = 0;
     int bankChannels_ = 0;
-    int mediaKind_ = kBankMedia;
+    // Set on the interface thread while the read thread may be reading it: atomic.
+    std::atomic<int> mediaKind_{kBankMedia};
     int authorised_ = 0;
     int audioSampleRate_ = 48000;
     bool currentMf2_ = false;
