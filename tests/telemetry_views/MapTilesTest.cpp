@@ -3,6 +3,7 @@
 #include "MapWidget.h"
 
 #include <QDir>
+#include <QQuickWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -72,7 +73,8 @@ TEST(MapTiles, AHiddenMapAsksForNoTilesAndAFailingServerIsNamed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !map->tileNotice().isEmpty(); }, 120000));
     EXPECT_TRUE(map->tileNotice().startsWith("Map tiles cannot be loaded from " + server.host()))
         << qPrintable(map->tileNotice());
-    area.grab().save(QDir::tempPath() + "/korvex-map-tiles-failing.png");
+    QTest::qWait(300); // the notice is drawn with the next frame
+    map->quickWidget()->grabFramebuffer().save(QDir::tempPath() + "/korvex-map-tiles-failing.png");
 
     // Hiding the map forgets the notice; nothing is asked for while hidden.
     area.hide();
