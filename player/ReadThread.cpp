@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <cstring>
+#include <vector>
 
 namespace korvex::player {
 
@@ -72,7 +73,7 @@ int64_t ReadThread::prepare(int index, bool backward) {
     stop_ = false;
     reachedStart_ = false;
     pause_ = false;
-    nmea_.clear();
+    forgetGpsText();
     const bool loaded = loadUnit(index, false, backward, lastSerial_);
     copyUnitTimes();
     return loaded ? 0 : -1;
@@ -217,7 +218,7 @@ void ReadThread::forwardStep() {
         currentIndex_ = next;
         if (!banks)
             qDebug("[%s::%d]New data read:%d", "normalRead", 224, next);
-        nmea_.clear();
+        forgetGpsText();
         loadUnit(next, true, false, 0);
         if (!banks)
             checkChannelTable();
@@ -256,7 +257,7 @@ void ReadThread::backwardStep() {
         return;
     }
     currentIndex_ = previous;
-    nmea_.clear();
+    forgetGpsText();
     loadUnit(previous, true, true, 0);
     copyUnitTimes();
     qDebug("[%s]New data read:%d", "backRead", previous);
@@ -281,8 +282,12 @@ void ReadThread::dispatch(const RecordHeader& header, uint32_t size, bool withAu
         video_[header.channel].append(std::move(item));
         break;
     case kRecordGps:
-        normaliseGps(*item);
-        gps_.append(std::move(item));
+        if (mediaKind_ == kBankMedia) {
+            appendBankFixes(std::move(item));
+        } else {
+            normaliseGps(*item);
+            gps_.append(std::move(item));
+        }
         break;
     case kRecordGSensor:
         gsensor_.append(std::move(item));
@@ -292,14 +297,60 @@ void ReadThread::dispatch(const RecordHeader& header, uint32_t size, bool withAu
     }
 }
 
+void ReadThread::forgetGpsText() {
+    nmea_.clear();
+    carryTime_.reset();
+}
+
+// Every complete sentence is used, in order. A sentence begun in the record before and
+// completed by this one belongs to that record's second: it goes out first, with that time, so
+// no fix is shown a second late and none is skipped. The record's own item carries its own
+// newest valid fix, or the last sentence's fields when it has none (the screen keeps the last
+// valid fix).
+void ReadThread::appendBankFixes(H26xFrameItemPtr item) {
+    const std::vector<NmeaFix> fixes = takeGprmcFixes(
+        nmea_, reinterpret_cast<const char*>(item->data()), static_cast<size_t>(item->size()));
+    const NmeaFix* carried = nullptr;
+    const NmeaFix* own = nullptr;
+    for (const NmeaFix& f : fixes)
+        if (f.fix.status == 'A')
+            (f.startedInCarry ? carried : own) = &f;
+
+    if (carried != nullptr && carryTime_) {
+        RecordHeader earlier = item->header;
+        earlier.sec = carryTime_->first;
+        earlier.usec = carryTime_->second;
+        earlier.payloadLength = sizeof(GpsFix);
+        H26xFrameItemPtr late(H26xFrameItem::create(
+            earlier, reinterpret_cast<const uint8_t*>(&carried->fix), sizeof(GpsFix)));
+        if (late) {
+            late->readOrder = item->readOrder;
+            gps_.append(std::move(late));
+        }
+        carried = nullptr;
+    }
+    GpsFix fix{};
+    if (own != nullptr)
+        fix = own->fix;
+    else if (carried != nullptr) // begun before this unit's first record: nothing to date it by
+        fix = carried->fix;
+    else if (!fixes.empty())
+        fix = fixes.back().fix;
+    // Copies of the packed header's fields, not references into it.
+    const uint32_t sec = item->header.sec;
+    const uint32_t usec = item->header.usec;
+    carryTime_.reset();
+    if (nmea_.fill() > 0)
+        carryTime_.emplace(sec, usec);
+    std::unique_ptr<uint8_t[]> data(new uint8_t[sizeof fix]);
+    std::memcpy(data.get(), &fix, sizeof fix);
+    item->setData(std::move(data), sizeof fix);
+    item->header.payloadLength = static_cast<uint32_t>(item->size());
+    gps_.append(std::move(item));
+}
+
 void ReadThread::normaliseGps(H26xFrameItem& item) {
-    if (mediaKind_ == kBankMedia) {
-        const GpsFix fix = parseGprmc(nmea_, reinterpret_cast<const char*>(item.data()),
-                                      static_cast<size_t>(item.size()));
-        std::unique_ptr<uint8_t[]> data(new uint8_t[sizeof fix]);
-        std::memcpy(data.get(), &fix, sizeof fix);
-        item.setData(std::move(data), sizeof fix);
-    } else if (!normaliseStoredFix(item.data(), static_cast<size_t>(item.size()))) {
+    if (!normaliseStoredFix(item.data(), static_cast<size_t>(item.size()))) {
         // Too short to be a fix: carry an empty one rather than bytes of unknown meaning.
         std::unique_ptr<uint8_t[]> data(new uint8_t[sizeof(GpsFix)]());
         item.setData(std::move(data), sizeof(GpsFix));

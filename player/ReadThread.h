@@ -83,6 +83,8 @@ private:
     void checkChannelTable();
     void dispatch(const RecordHeader& header, uint32_t size, bool withAudio);
     void normaliseGps(H26xFrameItem& item);
+    void appendBankFixes(H26xFrameItemPtr item);
+    void forgetGpsText();
 
     Reader* store_;
     std::unique_ptr<uint8_t[]> frameBuffer_;
@@ -90,7 +92,10 @@ private:
     FrameQueue audio_;
     FrameQueue gps_;
     FrameQueue gsensor_;
+    // GPS text of bank media still waiting for the end of its sentence, and the time of the
+    // record it began in (a sentence keeps the second of the record that began it). Read thread.
     NmeaCarry nmea_;
+    std::optional<std::pair<uint32_t, uint32_t>> carryTime_; // sec, usec
     ChannelTableHost* channelHost_ = nullptr;
 
     QMutex control_;
