@@ -143,4 +143,28 @@ bool sameFile(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+BackupResult failure(BackupResult::Outcome outcome, const QString& detail) {
+    BackupResult r;
+    r.outcome = outcome;
+    r.detail = detail;
+    return r;
+}
+
+BackupResult::Outcome outcomeOf(StretchResult result) {
+    using Outcome = BackupResult::Outcome;
+    switch (result) {
+    case StretchResult::Done:
+        return Outcome::Done;
+    case StretchResult::Stopped:
+        return Outcome::Stopped;
+    case StretchResult::ReadFailed:
+        return Outcome::SourceUnreadable;
+    case StretchResult::WriteFailed:
+        return Outcome::WriteFailed;
+    case StretchResult::Differs:
+        return Outcome::CheckFailed;
+    }
+    return Outcome::WriteFailed;
+}
+
 } // namespace korvex::backup_io

@@ -73,4 +73,9 @@ StretchResult compareStretch(const Fd& a, const QString& aPath, uint64_t aOffset
 // True when both paths name the same file (same device and inode).
 bool sameFile(const QString& a, const QString& b);
 
+// A backup that ended with `outcome`, with the reason in words where there is one.
+BackupResult failure(BackupResult::Outcome outcome, const QString& detail = QString());
+// The backup's outcome for a stretch that did not copy or compare to its end.
+BackupResult::Outcome outcomeOf(StretchResult result);
+
 } // namespace korvex::backup_io

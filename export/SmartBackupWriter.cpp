@@ -24,29 +24,6 @@ using Outcome = BackupResult::Outcome;
 
 namespace {
 
-BackupResult failure(Outcome outcome, const QString& detail = QString()) {
-    BackupResult r;
-    r.outcome = outcome;
-    r.detail = detail;
-    return r;
-}
-
-Outcome outcomeOf(StretchResult result) {
-    switch (result) {
-    case StretchResult::Done:
-        return Outcome::Done;
-    case StretchResult::Stopped:
-        return Outcome::Stopped;
-    case StretchResult::ReadFailed:
-        return Outcome::SourceUnreadable;
-    case StretchResult::WriteFailed:
-        return Outcome::WriteFailed;
-    case StretchResult::Differs:
-        return Outcome::CheckFailed;
-    }
-    return Outcome::WriteFailed;
-}
-
 QString bankName(const BankEntry& bank) {
     return QStringLiteral("bank %1 at byte %2 of %3")
         .arg(bank.bankSerial)
