@@ -257,13 +257,21 @@ void PlaybackSession::moveToUnit(int step) {
 
 // ---- Play commands --------------------------------------------------------------------------
 
-void PlaybackSession::play() {
+bool PlaybackSession::turnTo(int direction, bool* restarted) {
     if (!hasMedia())
-        return;
+        return false;
     finishPendingStart();
-    if (direction_ == kReadBackward)
-        restartAtKeyFrame(false);
-    else
+    *restarted = direction_ != direction;
+    if (*restarted)
+        restartAtKeyFrame(direction == kReadBackward);
+    return true;
+}
+
+void PlaybackSession::play() {
+    bool restarted = false;
+    if (!turnTo(kReadForward, &restarted))
+        return;
+    if (!restarted)
         render_.setMode(kModeForward);
     // Play after a pause carries on reading too.
     read_.resume();
@@ -271,34 +279,28 @@ void PlaybackSession::play() {
 }
 
 void PlaybackSession::playBackward() {
-    if (!hasMedia())
+    bool restarted = false;
+    if (!turnTo(kReadBackward, &restarted))
         return;
-    finishPendingStart();
-    if (direction_ == kReadForward)
-        restartAtKeyFrame(true);
-    else
+    if (!restarted)
         render_.setMode(kModeReverse);
     read_.resume();
     direction_ = kReadBackward;
 }
 
 void PlaybackSession::stepForward() {
-    if (!hasMedia())
+    bool restarted = false;
+    if (!turnTo(kReadForward, &restarted))
         return;
-    finishPendingStart();
-    if (direction_ == kReadBackward)
-        restartAtKeyFrame(false);
     read_.resume();
     render_.stepForward();
     direction_ = kReadForward;
 }
 
 void PlaybackSession::stepBackward() {
-    if (!hasMedia())
+    bool restarted = false;
+    if (!turnTo(kReadBackward, &restarted))
         return;
-    finishPendingStart();
-    if (direction_ == kReadForward)
-        restartAtKeyFrame(true);
     read_.resume();
     render_.stepBackward();
     direction_ = kReadBackward;

@@ -127,6 +127,9 @@ private:
     void finishPendingStart();
     // Restarts reading and decoding at the last key frame shown, in the given direction.
     void restartAtKeyFrame(bool backward);
+    // Finishes a pending start and, when reading runs the other way, restarts it in `direction`
+    // at the key frame shown (`restarted`). False without media: nothing to turn.
+    bool turnTo(int direction, bool* restarted);
     void moveToUnit(int step);
     void startReadingAt(int index, uint64_t serial, bool backward, bool force);
     void stopReading();
