@@ -59,7 +59,8 @@ TEST(Keyboard, ShuttleStepAndPlayKeysDriveThePlayback) {
     QTemporaryDir dir;
     auto window = startWindow({writeCard(dir.path())});
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // A one-sided wait: a busy machine only makes activation slower.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
     auto* list = window->eventList()->findChild<QTableWidget*>("tableWidget");
     list->setFocus();
 
@@ -105,7 +106,8 @@ TEST(Keyboard, FullScreenMapAndHelpKeys) {
     QTemporaryDir dir;
     auto window = startWindow({dir.path()});
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // A one-sided wait: a busy machine only makes activation slower.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
 
     for (Qt::Key key : {Qt::Key_F, Qt::Key_F11}) {
         QTest::keyClick(window.get(), key);
